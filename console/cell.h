@@ -1,0 +1,32 @@
+// One text-screen position: the character in the low byte, the attribute in the high byte.
+#pragma once
+#include <cstdint>
+
+namespace con {
+
+using cell = std::uint16_t;
+
+constexpr int kColumns = 80;
+
+constexpr cell make_cell(std::uint8_t character, std::uint8_t attribute) {
+  return static_cast<cell>(character | (attribute << 8));
+}
+constexpr std::uint8_t cell_char(cell c) {
+  return static_cast<std::uint8_t>(c & 0xff);
+}
+constexpr std::uint8_t cell_attr(cell c) {
+  return static_cast<std::uint8_t>(c >> 8);
+}
+
+// Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7.
+constexpr int attr_foreground(std::uint8_t a) {
+  return a & 0x0f;
+}
+constexpr int attr_background(std::uint8_t a) {
+  return (a >> 4) & 0x07;
+}
+constexpr bool attr_blink(std::uint8_t a) {
+  return (a & 0x80) != 0;
+}
+
+}  // namespace con

@@ -1,0 +1,55 @@
+// The console library the programs are written against: cursor, colours, formatted output,
+// rectangles of cells, text modes, keys, delays, standard output and line input, random
+// numbers and exit. Console positions (gotoxy, gettext, puttext) count from 1.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "console/cell.h"
+
+namespace con {
+
+enum TextMode : int { C80 = 3, C4350 = 64 };
+enum CursorType : int { _NOCURSOR = 0, _SOLIDCURSOR = 1, _NORMALCURSOR = 2 };
+
+void gotoxy(int column, int row);
+int wherex();
+int wherey();
+void textcolor(int colour);       // 0-15 (bit 7 of the argument is blink, as in conio)
+void textbackground(int colour);  // 0-7
+void textattr(int attribute);
+// printf formats as the C library has them; output goes into video memory at the cursor in
+// the text colours, wrapping at column 80 and scrolling the screen at its last row.
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int cputs(const char* text);
+void clrscr();
+// Rectangles, inclusive, 1-based; buf holds (right-left+1)*(bottom-top+1) cells, row-major.
+int gettext(int left, int top, int right, int bottom, cell* buf);
+int puttext(int left, int top, int right, int bottom, const cell* buf);
+void textmode(int mode);
+void _setcursortype(int type);
+
+int getch();  // next key code, waiting for one; an extended key as 0 then its scan code
+int kbhit();  // non-zero while a key waits; consumes nothing
+void delay(unsigned milliseconds);
+
+// Standard output to the console: 7 rings the bell, 8 moves the cursor one cell left, CR and
+// LF move it, every other byte overwrites the cell under the cursor keeping its colour.
+void stdout_putc(int c);
+void stdout_write(const char* text);
+
+// Line input from the console with DOS line editing: echo at the cursor, Backspace deletes,
+// Esc clears the line, Enter ends it (the end is echoed, not stored), Ctrl-C ends the
+// program. At most size-1 characters are kept; each further one rings the bell.
+// Extended keys are ignored.
+void read_line(char* buf, std::size_t size);
+
+std::time_t time(std::time_t* out);
+void srand(unsigned seed);
+int rand();  // 0-32767
+
+// Flushes and closes every open file and ends the program with this status.
+[[noreturn]] void exit(int status);
+
+}  // namespace con

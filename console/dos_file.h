@@ -1,0 +1,46 @@
+// Buffered file streams with the DOS text-mode rules: reading drops every CR and ends at the
+// first 1Ah; writing turns every LF into CR LF. Binary mode ("b") passes bytes unchanged.
+// Paths are DOS paths, mapped by dos_path. Only regular files open for reading, and opening
+// never blocks.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace con {
+
+struct DosFile;
+
+constexpr int kMaxOpenFiles = 20;
+
+// Modes as fopen takes them: "r", "w", "a", optionally with "t" or "b" and "+"-less.
+// nullptr on failure; dos_errno() then tells why.
+DosFile* dos_fopen(const char* path, const char* mode);
+int dos_fclose(DosFile* f);  // 0, or EOF when the data could not all be written
+int dos_fflush(DosFile* f);
+
+// Reads up to n-1 bytes, stopping after a line feed; appends a NUL. nullptr when the data
+// ended before the first byte (buf untouched) or on a read error.
+char* dos_fgets(char* buf, int n, DosFile* f);
+int dos_fgetc(DosFile* f);  // the next byte, or -1 at the end
+int dos_feof(DosFile* f);
+int dos_ferror(DosFile* f);
+
+// Positions are byte offsets in the host file.
+int dos_fseek(DosFile* f, long offset, int whence);
+long dos_ftell(DosFile* f);
+
+int dos_fputc(int c, DosFile* f);
+int dos_fputs(const char* s, DosFile* f);
+int dos_fprintf(DosFile* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// errno of the last failed open, or 0.
+int dos_errno();
+
+// Flushes and closes every open stream (program exit, hang-up). Safe to call twice.
+void dos_close_all();
+
+// Test hook: after this many more bytes reach the disk, every write fails as on a full disk.
+// A negative value removes the limit.
+void dos_set_disk_space(long bytes);
+
+}  // namespace con

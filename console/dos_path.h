@@ -1,0 +1,43 @@
+// DOS paths on the host: "\" and "/" separate, a leading drive letter is dropped, a leading
+// "~" is the home directory. Each component is matched exactly, else ignoring case, else by
+// its 8.3 name. The directory search lists regular files under 8.3 names.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace con {
+
+// The host path for a DOS path. Components that match nothing are kept as typed, so a file
+// that does not exist yet is created under the name the program gave.
+std::string host_path(const char* dos_path);
+
+// The 8.3 name of every regular file of a host directory, in name order (the host names
+// compared byte by byte), with its host name and size.
+struct DirEntry83 {
+  std::string name83;
+  std::string host_name;
+  long size = 0;
+};
+std::vector<DirEntry83> dir_entries83(const std::string& host_dir);
+
+// True when the 8.3 name matches the mask with the DOS rules for "*" and "?", ignoring case.
+bool dos_mask_match(const char* mask, const char* name83);
+
+struct ffblk {
+  char ff_name[13];  // 8.3 name
+  long ff_fsize;     // size in bytes
+  std::uint8_t ff_attrib;
+  int ff_search;  // the search this block belongs to
+  int ff_index;   // next entry of it
+};
+
+constexpr int FA_NORMAL = 0x00;
+constexpr int FA_RDONLY = 0x01;
+constexpr int FA_ARCH = 0x20;
+
+// 0 and the first match in blk, or -1 when nothing matches.
+int findfirst(const char* pattern, ffblk* blk, int attrib);
+int findnext(ffblk* blk);
+
+}  // namespace con

@@ -1,0 +1,143 @@
+#include "console/machine.h"
+
+#include <cstdio>
+
+#include "console/conio.h"
+#include "console/display.h"
+#include "console/snapshot.h"
+
+namespace con {
+
+Machine machine;
+
+namespace {
+
+constexpr std::uint64_t kFrameUs = 1000000 / 70;
+constexpr std::uint64_t kScriptIdleUs = 10ull * 1000 * 1000;
+
+void write_snaps(Machine& m, const std::vector<std::string>& snaps) {
+  for (const std::string& path : snaps) {
+    std::string error;
+    if (!write_snapshot(m, path, error))
+      std::fprintf(stderr, "snapshot %s: %s\n", path.c_str(), error.c_str());
+  }
+}
+
+[[noreturn]] void end_of_script(Machine& m) {
+  write_pending_snaps(m);
+  std::fprintf(stderr, "key script ended\n");
+  exit(3);
+}
+
+bool script_done(const Machine& m) {
+  return m.script->next >= m.script->keys.size();
+}
+
+std::uint64_t script_due(const Machine& m) {
+  return m.last_read_us + std::uint64_t{m.script->keys[m.script->next].gap_ms} * 1000;
+}
+
+void type_script_key(Machine& m) {
+  ScriptKey& k = m.script->keys[m.script->next];
+  write_snaps(m, k.snaps);
+  k.snaps.clear();
+  keyboard_type(m.keyboard, k.codes, k.count);
+  m.script_key_pending = true;
+  ++m.script->next;
+}
+
+}  // namespace
+
+void machine_reset(bool virtual_clock) {
+  video_reset(machine.video);
+  dac_load_default(machine.dac);
+  keyboard_clear(machine.keyboard);
+  clock_start(machine.clock, virtual_clock);
+  for (std::uint8_t& b : machine.low_memory) b = 0;
+  machine.low_memory[kEquipmentByte] = 0x21;  // 80x25 colour, one floppy drive
+  machine.text_attr = 0x07;
+  machine.bells = 0;
+  machine.rand_seed = 1;
+  machine.display = nullptr;
+  machine.script = nullptr;
+  machine.last_read_us = 0;
+  machine.next_frame_us = 0;
+  machine.script_key_pending = false;
+}
+
+void machine_type_key(Machine& m, const std::uint8_t* codes, std::size_t n) {
+  if (m.script) return;  // a scripted run does not listen to the keyboard
+  keyboard_type(m.keyboard, codes, n);
+}
+
+void machine_present(Machine& m) {
+  if (!m.display) return;
+  m.display->present(m);
+  m.next_frame_us = clock_now_us(m.clock) + kFrameUs;
+}
+
+void machine_sync(Machine& m) {
+  if (m.display && clock_now_us(m.clock) >= m.next_frame_us) machine_present(m);
+}
+
+bool keyboard_poll(Machine& m) {
+  machine_sync(m);
+  if (!m.script) {
+    if (m.display) m.display->poll_input(m, 0);
+    return !keyboard_empty(m.keyboard);
+  }
+  if (!keyboard_empty(m.keyboard)) return true;
+  const std::uint64_t now = clock_now_us(m.clock);
+  if (script_done(m)) {
+    if (now - m.last_read_us >= kScriptIdleUs) end_of_script(m);
+    clock_advance(m.clock, 1);  // a poll takes time, so a polling loop reaches its end
+    return false;
+  }
+  if (now >= script_due(m)) {
+    type_script_key(m);
+    return true;
+  }
+  if (m.display) m.display->poll_input(m, 0);
+  clock_advance(m.clock, 1);
+  return false;
+}
+
+void keyboard_wait(Machine& m) {
+  if (!keyboard_empty(m.keyboard)) return;
+  machine_present(m);
+  if (!m.script) {
+    if (!m.display) end_of_script(m);
+    while (keyboard_empty(m.keyboard)) m.display->poll_input(m, ~std::uint64_t{0});
+    return;
+  }
+  if (script_done(m)) end_of_script(m);
+  const std::uint64_t due = script_due(m);
+  if (m.display && !m.clock.is_virtual) {
+    while (clock_now_us(m.clock) < due) m.display->poll_input(m, due);
+  } else {
+    clock_wait_until(m.clock, due);
+  }
+  type_script_key(m);
+}
+
+std::uint8_t keyboard_take(Machine& m) {
+  const std::uint8_t c = keyboard_read(m.keyboard);
+  if (keyboard_empty(m.keyboard)) {
+    m.last_read_us = clock_now_us(m.clock);
+    m.script_key_pending = false;
+  }
+  return c;
+}
+
+void write_pending_snaps(Machine& m) {
+  if (!m.script) return;
+  if (!script_done(m)) {
+    ScriptKey& k = m.script->keys[m.script->next];
+    write_snaps(m, k.snaps);
+    k.snaps.clear();
+  }
+  write_snaps(m, m.script->final_snaps);
+  m.script->final_snaps.clear();
+}
+
+}  // namespace con

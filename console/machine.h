@@ -1,0 +1,60 @@
+// The emulated PC: every piece of hardware state the programs can see, in one instance.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "console/clock.h"
+#include "console/key_script.h"
+#include "console/keyboard.h"
+#include "console/vga_dac.h"
+#include "console/video_memory.h"
+
+namespace con {
+
+class Display;
+
+struct Machine {
+  VideoMemory video;
+  VgaDac dac;
+  Keyboard keyboard;
+  Clock clock;
+  std::uint8_t low_memory[0x500] = {};  // 0000:0000-0000:04FF, the BIOS data area included
+  std::uint8_t text_attr = 0x07;        // conio text attribute for cprintf and clrscr
+  std::uint32_t bells = 0;              // bells rung since start
+  std::uint32_t rand_seed = 1;
+  Display* display = nullptr;       // not owned; nullptr shows nothing
+  KeyScript* script = nullptr;      // not owned; nullptr reads the display's keyboard
+  std::uint64_t last_read_us = 0;   // when the last keystroke was read completely
+  std::uint64_t next_frame_us = 0;  // earliest moment for the next present
+  bool script_key_pending = false;  // a scripted keystroke sits unread in the buffer
+  std::string program_name;
+};
+
+extern Machine machine;
+
+// Back to power-on: 80x25 text, default colours, empty keyboard, clock at 0 (virtual when
+// asked), no display and no script.
+void machine_reset(bool virtual_clock = true);
+
+// A keystroke from the display's keyboard (one code, or 0 and a scan code).
+void machine_type_key(Machine& m, const std::uint8_t* codes, std::size_t n);
+
+// A sync point: shows the machine if a frame is due.
+void machine_sync(Machine& m);
+// Shows the machine now, due or not.
+void machine_present(Machine& m);
+
+// Keyboard calls. keyboard_poll types a scripted keystroke that is due and tells whether a
+// code waits; keyboard_wait returns once one waits (typing the next scripted keystroke when
+// its time comes) and ends the program when the script has no more; keyboard_take reads one.
+bool keyboard_poll(Machine& m);
+void keyboard_wait(Machine& m);
+std::uint8_t keyboard_take(Machine& m);
+
+// Writes the snapshots that wait for a keystroke that will never come (program end).
+void write_pending_snaps(Machine& m);
+
+// Absolute address of the BIOS equipment byte.
+constexpr std::uint32_t kEquipmentByte = 0x410;
+
+}  // namespace con

@@ -1,0 +1,145 @@
+#include "console/platform.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/display.h"
+#include "console/dos_file.h"
+#include "console/key_script.h"
+#include "console/machine.h"
+#include "console/snapshot.h"
+
+namespace con {
+
+__attribute__((weak)) bool write_png_snapshot(const Machine& m, const std::string& path,
+                                              std::string& error);
+
+namespace {
+
+void usage(const char* name, FILE* out) {
+  std::fprintf(out,
+               "usage: %s [--display=terminal|window|none] [--keys=FILE]\n"
+               "  --display=terminal  the terminal (the default when there is one)\n"
+               "  --display=window    a window with the VGA font\n"
+               "  --display=none      no display, virtual time; needs --keys\n"
+               "  --keys=FILE         keystrokes from a key script\n"
+               "  --help, --version   print and exit\n",
+               name);
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, const char* name, const char* version, ProgramMain entry) {
+  std::string display_name;
+  std::string keys_path;
+  std::vector<char*> args;
+  args.push_back(argc > 0 ? argv[0] : const_cast<char*>(name));
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strncmp(a, "--display=", 10) == 0) {
+      display_name = a + 10;
+    } else if (std::strncmp(a, "--keys=", 7) == 0) {
+      keys_path = a + 7;
+    } else if (std::strcmp(a, "--help") == 0) {
+      usage(name, stdout);
+      return 0;
+    } else if (std::strcmp(a, "--version") == 0) {
+      std::printf("%s %s\n", name, version);
+      return 0;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+
+  if (display_name.empty()) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr,
+                   "%s: no terminal here; choose --display=terminal, --display=window or "
+                   "--display=none with --keys=FILE\n",
+                   name);
+      return 2;
+    }
+    display_name = "terminal";
+  }
+  if (display_name == "none" && keys_path.empty()) {
+    std::fprintf(stderr, "%s: --display=none needs --keys=FILE\n", name);
+    return 2;
+  }
+
+  KeyScript script;
+  if (!keys_path.empty()) {
+    std::string text, error;
+    if (!read_file(keys_path, text)) {
+      std::fprintf(stderr, "%s: cannot read key script %s: %s\n", name, keys_path.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    if (!parse_key_script(text, script, error)) {
+      std::fprintf(stderr, "%s: key script %s: %s\n", name, keys_path.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
+  std::unique_ptr<Display> display(make_display(display_name));
+  if (!display) {
+    std::fprintf(stderr, "%s: unknown or unavailable display '%s' (terminal, window, none)\n", name,
+                 display_name.c_str());
+    return 2;
+  }
+
+  machine_reset(display_name == "none");
+  machine.program_name = name;
+  if (!keys_path.empty()) machine.script = &script;
+  if (write_png_snapshot) set_png_writer(write_png_snapshot);
+
+  std::string error;
+  if (!display->open(machine, error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 2;
+  }
+  machine.display = display.get();
+
+  // The program sees the path it was started by in DOS form.
+  std::string program_path = args[0];
+  for (char& c : program_path)
+    if (c == '/') c = '\\';
+  args[0] = program_path.data();
+  args.push_back(nullptr);
+
+  int status = 0;
+  try {
+    status = entry(static_cast<int>(args.size()) - 1, args.data());
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  write_pending_snaps(machine);
+  dos_close_all();
+  machine_present(machine);
+  display->close(machine);
+  machine.display = nullptr;
+  machine.script = nullptr;
+  return status;
+}
+
+void hang_up(int status) {
+  dos_close_all();
+  throw ProgramExit{status};
+}
+
+}  // namespace con

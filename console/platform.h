@@ -1,0 +1,22 @@
+// Starting a program on the platform: the command line options, the display, key scripts,
+// snapshots and the ways out.
+#pragma once
+
+namespace con {
+
+using ProgramMain = int (*)(int argc, char** argv);
+
+// Reads and removes the platform's options, sets up the machine and the display, runs the
+// program and gives back the exit status.
+int run_program(int argc, char** argv, const char* name, const char* version, ProgramMain entry);
+
+// Thrown by exit() and caught by run_program, so a program can end from deep inside.
+struct ProgramExit {
+  int status;
+};
+
+// The hang-up way out (SIGHUP, a closed window): open files are flushed and closed, the
+// display gives the screen back, the program ends.
+[[noreturn]] void hang_up(int status);
+
+}  // namespace con

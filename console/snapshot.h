@@ -1,0 +1,20 @@
+// Snapshots of the screen: the text format below, or a PNG image for names ending in .png.
+//
+//   TVKSNAP 1 / rows N / cursor X Y on|off / bells N / palette (64 entries RRGGBB) /
+//   text (rows lines of UTF-8 glyphs) / cells (rows lines of 320 hex digits) / end
+#pragma once
+#include <string>
+
+namespace con {
+
+struct Machine;
+
+std::string snapshot_text(const Machine& m);
+// Writes a snapshot to path; false with a message on failure.
+bool write_snapshot(const Machine& m, const std::string& path, std::string& error);
+
+// The PNG writer, provided by the window display's library when it is built.
+using PngWriter = bool (*)(const Machine& m, const std::string& path, std::string& error);
+void set_png_writer(PngWriter w);
+
+}  // namespace con
