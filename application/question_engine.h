@@ -15,10 +15,10 @@ extern con::cell* const FARPTR;
 extern const int colors[90];
 
 // Screen images of the question screen.
-extern const con::cell question_scr[720];  // logo, rows 0-8, placed at offset 0
-extern const con::cell question_bar[200];  // rules and answer field, placed at offset 1140
-extern const con::cell y_n[7];             // the Y / N box, placed at offset 1237
-extern const con::cell line[80];           // row 15 as the question screen leaves it
+extern const con::cell (&question_scr)[720];  // logo, rows 0-8, placed at offset 0
+extern const con::cell (&question_bar)[200];  // rules and answer field, at offset 1140
+extern const con::cell (&y_n)[7];             // the Y / N box, placed at offset 1237
+extern const con::cell (&line)[80];           // row 15 as the question screen leaves it
 
 // Offsets and sizes the callers share.
 constexpr unsigned kQuestionRowOffset = 1040;  // row 13: the question line
