@@ -1,0 +1,330 @@
+// Buffered DOS file streams over host file descriptors.
+//
+// The host file is always binary; a text stream applies the DOS rules as bytes pass: reading
+// drops every CR and stops for good at the first 1Ah (until a seek moves elsewhere), writing
+// puts a CR before every LF. Positions are raw host offsets, so a seek lands on the byte it
+// names and the text rules apply from there.
+//
+// The streams live in one fixed table so that dos_close_all() can flush them from an exit
+// path or a signal handler: it only calls write(2) and close(2) on buffers that already exist.
+#include "console/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "console/dos_path.h"
+
+namespace con {
+
+constexpr std::size_t kBufferSize = 4096;
+
+struct DosFile {
+  bool in_use = false;
+  int fd = -1;
+  bool writing = false;    // opened with "w" or "a"; otherwise for reading
+  bool text = true;        // "b" not given
+  bool at_end = false;     // the data ended (end of file or 1Ah); cleared by a seek
+  bool failed = false;     // a read or write failed
+  bool lost_data = false;  // some write never reached the disk; fclose reports it
+  std::size_t pos = 0;     // reading: next byte of buf; writing: unused
+  std::size_t len = 0;     // bytes in buf
+  unsigned char buf[kBufferSize];
+};
+
+namespace {
+
+DosFile files[kMaxOpenFiles];
+int last_open_errno = 0;
+long disk_space = -1;  // bytes the disk still takes; negative: no limit
+
+bool valid(const DosFile* f) {
+  return f != nullptr && f >= files && f < files + kMaxOpenFiles && f->in_use;
+}
+
+// Writes the buffer with write(2) only: no allocation, so it is fit for dos_close_all.
+bool write_out(DosFile* f) {
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < f->len) {
+    std::size_t want = f->len - done;
+    if (disk_space >= 0 && static_cast<long>(want) > disk_space) {
+      want = static_cast<std::size_t>(disk_space);
+      if (want == 0) {
+        ok = false;  // the disk is full
+        break;
+      }
+    }
+    ssize_t n = write(f->fd, f->buf + done, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+    if (disk_space >= 0) disk_space -= n;
+  }
+  f->len = 0;
+  if (!ok) {
+    f->failed = true;
+    f->lost_data = true;
+  }
+  return ok;
+}
+
+bool put_raw(DosFile* f, unsigned char c) {
+  bool ok = true;
+  if (f->len == kBufferSize) ok = write_out(f);
+  f->buf[f->len++] = c;
+  return ok;
+}
+
+// The next raw byte, or -1 at the end of the host file or on an error.
+int get_raw(DosFile* f) {
+  if (f->pos == f->len) {
+    ssize_t n;
+    do {
+      n = read(f->fd, f->buf, kBufferSize);
+    } while (n < 0 && errno == EINTR);
+    f->pos = 0;
+    f->len = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n < 0) f->failed = true;
+    if (n <= 0) return -1;
+  }
+  return f->buf[f->pos++];
+}
+
+struct Mode {
+  bool ok = false;
+  bool writing = false;
+  bool append = false;
+  bool text = true;
+};
+
+Mode parse_mode(const char* mode) {
+  Mode m;
+  if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return m;
+  m.writing = mode[0] != 'r';
+  m.append = mode[0] == 'a';
+  for (const char* p = mode + 1; *p != '\0'; ++p) {
+    if (*p == 'b') {
+      m.text = false;
+    } else if (*p != 't') {
+      return m;
+    }
+  }
+  m.ok = true;
+  return m;
+}
+
+DosFile* fail_open(int error) {
+  last_open_errno = error;
+  return nullptr;
+}
+
+}  // namespace
+
+DosFile* dos_fopen(const char* path, const char* mode) {
+  Mode m = parse_mode(mode);
+  if (!m.ok || path == nullptr) return fail_open(EINVAL);
+  DosFile* f = nullptr;
+  for (DosFile& slot : files) {
+    if (!slot.in_use) {
+      f = &slot;
+      break;
+    }
+  }
+  if (f == nullptr) return fail_open(EMFILE);
+
+  std::string host = host_path(path);
+  int flags = O_NONBLOCK | O_CLOEXEC;
+  if (!m.writing) {
+    flags |= O_RDONLY;
+  } else {
+    flags |= O_WRONLY | O_CREAT | (m.append ? O_APPEND : O_TRUNC);
+  }
+  // O_NONBLOCK keeps a FIFO or a device from stopping the program in open(); the fstat below
+  // then turns anything but a regular file away.
+  int fd = open(host.c_str(), flags, 0666);
+  if (fd < 0) return fail_open(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    close(fd);
+    return fail_open(error);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (m.append) lseek(fd, 0, SEEK_END);
+
+  f->fd = fd;
+  f->writing = m.writing;
+  f->text = m.text;
+  f->at_end = false;
+  f->failed = false;
+  f->lost_data = false;
+  f->pos = 0;
+  f->len = 0;
+  f->in_use = true;
+  return f;
+}
+
+int dos_fflush(DosFile* f) {
+  if (!valid(f)) return EOF;
+  if (!f->writing) return 0;
+  return write_out(f) ? 0 : EOF;
+}
+
+int dos_fclose(DosFile* f) {
+  if (!valid(f)) return EOF;
+  if (f->writing) write_out(f);
+  f->in_use = false;
+  bool ok = !f->lost_data;
+  if (close(f->fd) != 0 && f->writing) ok = false;
+  f->fd = -1;
+  return ok ? 0 : EOF;
+}
+
+void dos_close_all() {
+  for (DosFile& f : files) {
+    if (!f.in_use) continue;
+    f.in_use = false;  // first, so a second call (or a signal during this one) skips it
+    if (f.writing) write_out(&f);
+    close(f.fd);
+    f.fd = -1;
+  }
+}
+
+int dos_fgetc(DosFile* f) {
+  if (!valid(f) || f->writing) {
+    if (valid(f)) f->failed = true;
+    return -1;
+  }
+  if (f->at_end) return -1;
+  for (;;) {
+    int c = get_raw(f);
+    if (c < 0) {
+      f->at_end = !f->failed;
+      return -1;
+    }
+    if (!f->text) return c;
+    if (c == '\r') continue;
+    if (c == 0x1A) {
+      --f->pos;  // leave it unread, so ftell names the byte that ended the data
+      f->at_end = true;
+      return -1;
+    }
+    return c;
+  }
+}
+
+char* dos_fgets(char* buf, int n, DosFile* f) {
+  if (buf == nullptr || n <= 0 || !valid(f)) return nullptr;
+  bool failed_before = f->failed;
+  int count = 0;
+  while (count < n - 1) {
+    int c = dos_fgetc(f);
+    if (c < 0) {
+      if (count == 0 || (f->failed && !failed_before)) return nullptr;
+      break;
+    }
+    buf[count++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buf[count] = '\0';
+  return buf;
+}
+
+int dos_feof(DosFile* f) {
+  return valid(f) && f->at_end ? 1 : 0;
+}
+
+int dos_ferror(DosFile* f) {
+  return valid(f) && f->failed ? 1 : 0;
+}
+
+long dos_ftell(DosFile* f) {
+  if (!valid(f)) return -1;
+  off_t host = lseek(f->fd, 0, SEEK_CUR);
+  if (host < 0) return -1;
+  if (f->writing) return static_cast<long>(host) + static_cast<long>(f->len);
+  return static_cast<long>(host) - static_cast<long>(f->len - f->pos);
+}
+
+int dos_fseek(DosFile* f, long offset, int whence) {
+  if (!valid(f)) return -1;
+  long base = 0;
+  if (whence == SEEK_CUR) {
+    base = dos_ftell(f);
+  } else if (whence == SEEK_END) {
+    if (f->writing && !write_out(f)) return -1;
+    struct stat st {};
+    if (fstat(f->fd, &st) != 0) return -1;
+    base = static_cast<long>(st.st_size);
+  } else if (whence != SEEK_SET) {
+    return -1;
+  }
+  if (base < 0) return -1;
+  long target = base + offset;
+  if (target < 0) return -1;  // the position stays where it was
+  if (f->writing && !write_out(f)) return -1;
+  if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
+  f->pos = 0;
+  f->len = 0;
+  f->at_end = false;
+  return 0;
+}
+
+int dos_fputc(int c, DosFile* f) {
+  if (!valid(f) || !f->writing) {
+    if (valid(f)) f->failed = true;
+    return EOF;
+  }
+  auto byte = static_cast<unsigned char>(c);
+  bool ok = true;
+  if (f->text && byte == '\n') ok = put_raw(f, '\r');
+  ok = put_raw(f, byte) && ok;
+  return ok ? byte : EOF;
+}
+
+int dos_fputs(const char* s, DosFile* f) {
+  if (s == nullptr) return EOF;
+  bool ok = true;
+  for (; *s != '\0'; ++s) ok = dos_fputc(static_cast<unsigned char>(*s), f) != EOF && ok;
+  return ok ? 0 : EOF;
+}
+
+int dos_fprintf(DosFile* f, const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) return n;
+  std::string large;
+  const char* text = small;
+  if (static_cast<std::size_t>(n) >= sizeof small) {
+    large.resize(static_cast<std::size_t>(n) + 1);
+    va_start(args, format);
+    std::vsnprintf(large.data(), large.size(), format, args);
+    va_end(args);
+    text = large.c_str();
+  }
+  bool ok = true;
+  for (int i = 0; i < n; ++i) ok = dos_fputc(static_cast<unsigned char>(text[i]), f) != EOF && ok;
+  return ok ? n : -1;
+}
+
+int dos_errno() {
+  return last_open_errno;
+}
+
+void dos_set_disk_space(long bytes) {
+  disk_space = bytes < 0 ? -1 : bytes;
+}
+
+}  // namespace con
