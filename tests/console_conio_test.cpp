@@ -1,0 +1,209 @@
+// The console library, BIOS video and DAC ports as the programs rely on them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/bios_video.h"
+#include "console/conio.h"
+#include "console/key_script.h"
+#include "console/machine.h"
+#include "console/platform.h"
+#include "console/ports.h"
+
+namespace {
+
+using con::machine;
+
+class Conio : public testing::Test {
+ protected:
+  void SetUp() override { con::machine_reset(true); }
+
+  void script(const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(con::parse_key_script(text, script_, error)) << error;
+    machine.script = &script_;
+  }
+
+  static con::cell at(int x, int y) { return machine.video.cells[y * 80 + x]; }
+  static std::string row_text(int y, int from, int n) {
+    std::string s;
+    for (int x = from; x < from + n; ++x) s += static_cast<char>(con::cell_char(at(x, y)));
+    return s;
+  }
+
+  con::KeyScript script_;
+};
+
+TEST_F(Conio, TextModeSwitches) {
+  machine.video.cells[5] = con::make_cell('X', 0x1e);
+  con::outportb(0x3c8, 1);
+  for (int i = 0; i < 3; ++i) con::outportb(0x3c9, 9);
+
+  con::textmode(con::C80);  // already 80x25: no clear, no colour reload
+  EXPECT_EQ(at(5, 0), con::make_cell('X', 0x1e));
+  EXPECT_EQ(machine.dac.rgb[1][2], 9);
+
+  con::textmode(con::C4350);  // 50 rows by the font alone: memory and colours stay
+  EXPECT_EQ(machine.video.rows, 50);
+  EXPECT_EQ(at(5, 0), con::make_cell('X', 0x1e));
+  EXPECT_EQ(machine.dac.rgb[1][2], 9);
+
+  con::textmode(con::C80);  // from 50 rows: a real mode set
+  EXPECT_EQ(machine.video.rows, 25);
+  EXPECT_EQ(at(5, 0), con::make_cell(' ', 0x07));
+  EXPECT_EQ(machine.dac.rgb[1][2], 0x2a);
+}
+
+TEST_F(Conio, RectanglesAreInclusiveAndOneBased) {
+  for (int i = 0; i < 80 * 25; ++i)
+    machine.video.cells[i] = con::make_cell(static_cast<std::uint8_t>('a' + i % 26), 7);
+  con::cell block[3 * 2];
+  ASSERT_EQ(con::gettext(2, 3, 4, 4, block), 1);
+  EXPECT_EQ(con::cell_char(block[0]), 'a' + (2 * 80 + 1) % 26);
+  EXPECT_EQ(con::cell_char(block[5]), 'a' + (3 * 80 + 3) % 26);
+  ASSERT_EQ(con::puttext(78, 24, 80, 25, block), 1);
+  EXPECT_EQ(at(77, 23), block[0]);
+  EXPECT_EQ(at(79, 24), block[5]);
+  EXPECT_EQ(con::gettext(1, 1, 81, 1, block), 0);  // outside the screen: refused
+  EXPECT_EQ(con::puttext(1, 25, 1, 26, block), 0);
+}
+
+TEST_F(Conio, CprintfWritesInTheTextColoursAndScrollsAtTheBottom) {
+  con::textcolor(9);
+  con::textbackground(0);
+  con::gotoxy(4, 16);
+  con::cprintf("%-12s %4dk", "A.TVK", 1234);
+  EXPECT_EQ(row_text(15, 3, 18), "A.TVK        1234k");
+  EXPECT_EQ(con::cell_attr(at(3, 15)), 9);
+  EXPECT_EQ(con::wherex(), 22);
+  con::gotoxy(80, 25);
+  con::cprintf("xy");
+  EXPECT_EQ(con::cell_char(at(79, 23)), 'x');
+  EXPECT_EQ(con::cell_char(at(0, 24)), 'y');
+}
+
+TEST_F(Conio, StandardOutputKeepsTheCellColour) {
+  machine.video.cells[0] = con::make_cell('a', 0x4e);
+  machine.video.cells[1] = con::make_cell('b', 0x1f);
+  con::gotoxy(1, 1);
+  con::stdout_write("XY\a\bZ");
+  EXPECT_EQ(at(0, 0), con::make_cell('X', 0x4e));
+  EXPECT_EQ(at(1, 0), con::make_cell('Z', 0x1f));
+  EXPECT_EQ(machine.bells, 1u);
+  EXPECT_EQ(machine.video.cursor_x, 2);
+}
+
+TEST_F(Conio, LineInputEditsAndEchoes) {
+  script("\"abc\" Backspace \"d\" Left \"e\" Enter");
+  con::gotoxy(21, 16);
+  char buf[40];
+  con::read_line(buf, sizeof buf);
+  EXPECT_STREQ(buf, "abde");
+  EXPECT_EQ(row_text(15, 20, 6), "abde  ");
+}
+
+TEST_F(Conio, LineInputEscClearsAndTheLimitRings) {
+  script("\"xyz\" Esc \"12345\" Enter");
+  char buf[4];
+  con::read_line(buf, sizeof buf);
+  EXPECT_STREQ(buf, "123");
+  EXPECT_EQ(machine.bells, 2u);
+  EXPECT_EQ(row_text(0, 0, 5), "123  ");
+}
+
+TEST_F(Conio, LineInputCtrlCEndsTheProgram) {
+  script("\"ab\" Ctrl-C");
+  char buf[8];
+  try {
+    con::read_line(buf, sizeof buf);
+    FAIL() << "Ctrl-C must end the program";
+  } catch (const con::ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+TEST_F(Conio, ExtendedKeysComeAsZeroThenScanCode) {
+  script("F1 F10 Ctrl-Home Ctrl-End Del \"A\" Ctrl-Z code:200");
+  const int expected[] = {0, 59, 0, 68, 0, 119, 0, 117, 0, 83, 'A', 26, 200};
+  for (int code : expected) EXPECT_EQ(con::getch(), code);
+}
+
+TEST_F(Conio, KbhitSeesAKeyOnlyOnceItWasTyped) {
+  script("wait:50 \"k\"");
+  EXPECT_EQ(con::kbhit(), 0);
+  con::delay(49);
+  EXPECT_EQ(con::kbhit(), 0);
+  con::delay(1);
+  EXPECT_NE(con::kbhit(), 0);
+  EXPECT_NE(con::kbhit(), 0);  // consumes nothing
+  EXPECT_EQ(con::getch(), 'k');
+}
+
+TEST_F(Conio, DacPortsAutoIncrementAndLatch) {
+  con::outportb(0x3c8, 255);
+  const std::uint8_t values[] = {1, 2, 3, 4, 5, 6};
+  for (std::uint8_t v : values) con::outportb(0x3c9, v);
+  EXPECT_EQ(machine.dac.rgb[255][2], 3);
+  EXPECT_EQ(machine.dac.rgb[0][0], 4);  // the index wraps to 0
+  con::outportb(0x3c8, 7);
+  con::outportb(0x3c9, 0x7f);  // 6 bits only
+  con::outportb(0x3c9, 1);
+  EXPECT_EQ(machine.dac.rgb[7][0], 0x2a);  // nothing reaches the table before blue
+  con::outportb(0x3c9, 2);
+  EXPECT_EQ(machine.dac.rgb[7][0], 0x3f);
+  con::outportb(0x3c7, 7);
+  EXPECT_EQ(con::inportb(0x3c9), 0x3f);
+  EXPECT_EQ(con::inportb(0x3c9), 1);
+  EXPECT_EQ(con::inportb(0x3c9), 2);
+  EXPECT_EQ(con::inportb(0x3c9), machine.dac.rgb[8][0]);
+}
+
+TEST_F(Conio, StatusPortFollowsTheDisplayClock) {
+  int blank_starts = 0, retraces = 0;
+  bool blank = true, retrace = false;
+  const std::uint64_t start = con::clock_now_us(machine.clock);
+  while (con::clock_now_us(machine.clock) - start < 1'000'000) {
+    const std::uint8_t s = con::inportb(0x3da);
+    if ((s & 1) && !blank) ++blank_starts;
+    if ((s & 8) && !retrace) ++retraces;
+    blank = s & 1;
+    retrace = s & 8;
+  }
+  EXPECT_NEAR(retraces, 70, 1);
+  EXPECT_NEAR(blank_starts, 31469 - 70 * 48, 100);  // lines, less those inside vertical blank
+}
+
+TEST_F(Conio, BiosVideoThroughRegisters) {
+  con::REGS r{};
+  machine.video.cells[3 * 80 + 7] = con::make_cell('Q', 0x4f);
+  r.h.ah = 2;
+  r.h.bh = 0;
+  r.h.dh = 3;
+  r.h.dl = 7;
+  con::int86(0x10, &r, &r);
+  EXPECT_EQ(machine.video.cursor_y, 3);
+  r.h.ah = 8;
+  con::int86(0x10, &r, &r);
+  EXPECT_EQ(r.h.al, 'Q');
+  r.h.ah = 0;
+  r.h.al = 3;
+  con::int86(0x10, &r, &r);
+  EXPECT_EQ(machine.video.cells[3 * 80 + 7], con::make_cell(' ', 0x07));
+  EXPECT_EQ(machine.video.cursor_y, 0);
+  EXPECT_EQ(con::peekb(0x40, 0x10) & 0x30, 0x20);  // 80x25 colour
+}
+
+TEST_F(Conio, RandStaysInRange) {
+  con::srand(1234);
+  int max = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const int r = con::rand();
+    ASSERT_GE(r, 0);
+    max = std::max(max, r);
+  }
+  EXPECT_LE(max, 32767);
+  EXPECT_GT(max, 32000);
+}
+
+}  // namespace

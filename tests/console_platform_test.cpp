@@ -1,0 +1,156 @@
+// The platform's contracts as a program sees them: the command line, key scripts with their
+// timing, text snapshots and exit statuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/conio.h"
+#include "console/machine.h"
+#include "console/platform.h"
+
+namespace {
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/tvk-platform-XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+int run(std::vector<std::string> args, con::ProgramMain entry) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return con::run_program(static_cast<int>(argv.size()) - 1, argv.data(), "tiny", "1", entry);
+}
+
+// Prints every key code it reads with the virtual time of the read, until Esc.
+int echo_keys(int, char**) {
+  con::textcolor(14);
+  con::textbackground(1);
+  con::clrscr();
+  con::cprintf("keys:");
+  for (int row = 2;; ++row) {
+    const int c = con::getch();
+    const auto ms = con::clock_now_us(con::machine.clock) / 1000;
+    con::gotoxy(1, row);
+    con::cprintf("%d at %llu", c, static_cast<unsigned long long>(ms));
+    if (c == 27) return 7;
+  }
+}
+
+TEST(Platform, SnapshotsTimingAndStatuses) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/keys", "\"a\" # a comment \"b\"\nwait:250 Up snap:" + dir + "/one.txt Esc\n");
+  EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, echo_keys), 7);
+  const std::string snap = read_file(dir + "/one.txt");
+
+  // Taken as Esc was typed: a (100 ms), 0 and 72 of Up (250 ms after a was read).
+  std::string expected = "TVKSNAP 1\nrows 25\ncursor 9 3 on\nbells 0\npalette";
+  for (int e = 0; e < 64; ++e) {
+    const int r = ((e >> 2) & 1) * 0x2a + ((e >> 5) & 1) * 0x15;
+    const int g = ((e >> 1) & 1) * 0x2a + ((e >> 4) & 1) * 0x15;
+    const int b = (e & 1) * 0x2a + ((e >> 3) & 1) * 0x15;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, " %02x%02x%02x", r, g, b);
+    expected += buf;
+  }
+  expected += "\ntext\n";
+  const char* lines[] = {"keys:", "97 at 100", "0 at 350", "72 at 350"};
+  for (int y = 0; y < 25; ++y) {
+    std::string row = y < 4 ? lines[y] : "";
+    row.resize(80, ' ');
+    expected += row + "\n";
+  }
+  expected += "cells\n";
+  for (int y = 0; y < 25; ++y) {
+    std::string row = y < 4 ? lines[y] : "";
+    row.resize(80, ' ');
+    for (char c : row) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "1e%02x", static_cast<unsigned char>(c));
+      expected += buf;
+    }
+    expected += "\n";
+  }
+  expected += "end\n";
+  EXPECT_EQ(snap, expected);
+}
+
+int read_forever(int, char**) {
+  for (;;) con::getch();
+}
+
+TEST(Platform, ScriptEndExitsWithThreeAndWritesTheLastSnapshot) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/keys", "Enter snap:" + dir + "/end.txt");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, read_forever), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "key script ended\n");
+  EXPECT_EQ(read_file(dir + "/end.txt").rfind("TVKSNAP 1\nrows 25\n", 0), 0u);
+}
+
+int poll_forever(int, char**) {
+  for (;;) con::kbhit();
+}
+
+TEST(Platform, PollingTenSecondsAfterTheLastReadEndsTheScript) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/keys", "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, poll_forever), 3);
+  testing::internal::GetCapturedStderr();
+  EXPECT_GE(con::clock_now_us(con::machine.clock), 10'000'000u);
+}
+
+int never_called(int, char**) {
+  ADD_FAILURE() << "the program must not start";
+  return 0;
+}
+
+TEST(Platform, UsageErrorsExitWithTwo) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/bad", "Enter\n  Bogus-Key\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"tiny", "--display=none"}, "needs --keys"},
+      {{"tiny", "--display=none", "--keys=" + dir + "/bad"}, "Bogus-Key (line 2)"},
+      {{"tiny", "--display=none", "--keys=" + dir + "/missing"}, "cannot read"},
+      {{"tiny", "--display=nowhere", "--keys=" + dir + "/bad"}, "Bogus-Key"},
+  };
+  for (auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(c.args, never_called), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos)
+        << c.message;
+  }
+}
+
+int print_path(int argc, char** argv) {
+  con::cprintf("%d %s", argc, argv[0]);
+  return 0;
+}
+
+TEST(Platform, ProgramPathInDosFormAndOptionsRemoved) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/keys", "snap:" + dir + "/p.txt");
+  EXPECT_EQ(run({"./art/tvkview", "--keys=" + dir + "/keys", "--display=none"}, print_path), 0);
+  EXPECT_NE(read_file(dir + "/p.txt").find("\n1 .\\art\\tvkview  "), std::string::npos);
+}
+
+}  // namespace
