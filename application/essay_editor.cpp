@@ -1,0 +1,250 @@
+// The essay editor. The essay lives nowhere but in video memory: typing writes cells,
+// insertion and deletion move cells along the row, and saving reads the characters back
+// through the BIOS one at a time.
+#include "application/essay_editor.h"
+
+#include "application/closing_screens.h"
+#include "application/globals.h"
+#include "application/question_engine.h"
+#include "application/questionnaires.h"
+#include "console/bios_video.h"
+#include "console/conio.h"
+#include "console/dos_file.h"
+
+namespace app {
+
+EssayState essay;
+
+namespace {
+
+using con::cell;
+using con::make_cell;
+
+constexpr unsigned kEssayScreenOffset = 800;  // row 10
+constexpr unsigned kInsvarOffset = 1911;      // row 23, column 71
+constexpr std::uint8_t kTypedAttr = 0x04;
+
+// Writes text into an image row from column, one attribute for all of it.
+constexpr void put_text(std::array<cell, 1200>& img, int row, int column, const char* text,
+                        std::uint8_t attr) {
+  for (int i = 0; text[i] != '\0'; ++i) {
+    img[static_cast<std::size_t>((row - 10) * 80 + column + i)] =
+        make_cell(static_cast<std::uint8_t>(text[i]), attr);
+  }
+}
+constexpr void recolour(std::array<cell, 1200>& img, int row, int first, int last,
+                        std::uint8_t attr) {
+  for (int x = first; x <= last; ++x) {
+    cell& c = img[static_cast<std::size_t>((row - 10) * 80 + x)];
+    c = make_cell(con::cell_char(c), attr);
+  }
+}
+
+constexpr std::array<cell, 1200> make_essay_screen() {
+  std::array<cell, 1200> img{};
+  img.fill(make_cell(' ', 0x07));
+  put_text(img, 10, 4, "Now, tell us why you want to join Tavolk, and why we should accept you.",
+           0x08);
+  recolour(img, 10, 4, 5, 0x0C);
+  recolour(img, 10, 6, 8, 0x04);
+  recolour(img, 10, 71, 72, 0x04);
+  recolour(img, 10, 73, 74, 0x0C);
+  // The open frame: corners, a stub of three lines beside each, one bar under or over each.
+  for (int row : {12, 22}) {
+    put_text(img, row, 5, "\xC4\xC4\xC4", 0x08);
+    put_text(img, row, 72, "\xC4\xC4\xC4", 0x08);
+  }
+  put_text(img, 12, 4, "\xDA", 0x0C);
+  put_text(img, 12, 75, "\xBF", 0x0C);
+  put_text(img, 22, 4, "\xC0", 0x0C);
+  put_text(img, 22, 75, "\xD9", 0x0C);
+  for (int row : {13, 21}) {
+    put_text(img, row, 4, "\xB3", 0x08);
+    put_text(img, row, 75, "\xB3", 0x08);
+  }
+  put_text(img, 24, 14, "<ESC> to abort application, <CTRL>-Z to end and save", 0x08);
+  recolour(img, 24, 15, 17, 0x04);  // ESC
+  recolour(img, 24, 43, 46, 0x04);  // CTRL
+  recolour(img, 24, 49, 49, 0x04);  // Z
+  return img;
+}
+
+void bell() {
+  con::stdout_putc(7);
+}
+
+cell& cell_at(int x, int y) {
+  return FARPTR[y * 80 + x];
+}
+
+// Columns c+1..73 move one to the left; column 73 becomes a blank.
+void delete_at(int c, int y) {
+  for (int k = c; k <= kEssayRight - 1; ++k) cell_at(k, y) = cell_at(k + 1, y);
+  CHARPUT(' ', kTypedAttr, kEssayRight, static_cast<unsigned>(y));
+}
+
+// Columns x..72 move one to the right; what stood at column 73 is lost.
+void open_gap(int x, int y) {
+  for (int k = kEssayRight; k >= x + 1; --k) cell_at(k, y) = cell_at(k - 1, y);
+}
+
+// Past either end of a row the position goes on in the next or previous row; leaving the
+// area at the top or bottom rings the bell and keeps the row.
+void apply_position_rules(EssayState& e) {
+  if (e.x > kEssayRight) {
+    e.x = kEssayLeft;
+    ++e.y;
+  } else if (e.x < kEssayLeft) {
+    e.x = kEssayRight;
+    --e.y;
+  }
+  if (e.y > kEssayBottom) {
+    e.y = kEssayBottom;
+    bell();
+  } else if (e.y < kEssayTop) {
+    e.y = kEssayTop;
+    bell();
+  }
+}
+
+void extended_key(EssayState& e, int scan) {
+  switch (scan) {
+    case 71:
+      e.x = kEssayLeft;
+      break;  // Home
+    case 72:
+      --e.y;
+      break;  // Up
+    case 75:
+      --e.x;
+      break;  // Left
+    case 77:
+      ++e.x;
+      break;  // Right
+    case 79:
+      e.x = kEssayRight;
+      break;  // End
+    case 80:
+      ++e.y;
+      break;  // Down
+    case 82:  // Insert
+      e.insert = e.insert == 1 ? 0 : 1;
+      INS(e.insert);
+      break;
+    case 83:
+      delete_at(e.x, e.y);
+      break;   // Delete
+    case 117:  // Ctrl-End
+      e.x = kEssayRight;
+      e.y = kEssayBottom;
+      break;
+    case 119:  // Ctrl-Home
+      e.x = kEssayLeft;
+      e.y = kEssayTop;
+      break;
+    default:
+      break;
+  }
+}
+
+void write_char(int c) {
+  if (FPTR != nullptr) con::dos_fputc(c, FPTR);
+}
+void write_text(const char* s) {
+  if (FPTR != nullptr) con::dos_fputs(s, FPTR);
+}
+void write_repeated(int c, int n) {
+  for (int i = 0; i < n; ++i) write_char(c);
+}
+
+}  // namespace
+
+const std::array<cell, 1200> essay_screen = make_essay_screen();
+cell insvar[5] = {};
+
+void ESSAY_DRAW() {
+  PUTARRAY(essay_screen.data(), 1200, kEssayScreenOffset);
+}
+
+void INS(int insert) {
+  if (insert == 1) {
+    const char* text = "[INS]";
+    for (int i = 0; i < 5; ++i) {
+      const bool bracket = i == 0 || i == 4;
+      insvar[i] = make_cell(static_cast<std::uint8_t>(text[i]), bracket ? 0x04 : 0x08);
+    }
+  } else {
+    for (cell& c : insvar) c = make_cell(' ', 0x07);
+  }
+  PUTARRAY(insvar, 5, kInsvarOffset);
+}
+
+std::uint8_t GETCHARACTER() {
+  con::REGS regs{};
+  regs.h.ah = 8;
+  regs.h.bh = 0;
+  con::int86(0x10, &regs, &regs);
+  return regs.h.al;
+}
+
+bool SAVE_ESSAY() {
+  write_text("\n\n");
+  write_repeated(' ', 34);
+  write_text("\xFE Essay \xFE\n");
+  write_repeated(' ', 33);
+  write_repeated(0xC4, 12);
+  write_char('\n');
+  // The frame rows 12 and 22 are read too; their box characters come out as blanks.
+  for (int y = 12; y <= 22; ++y) {
+    for (int x = 0; x <= 75; ++x) {
+      CURSOR_AT(x, y);
+      const std::uint8_t c = GETCHARACTER();
+      write_char(c >= 32 && c <= 126 ? c : ' ');
+    }
+    write_char('\n');
+  }
+  return CLOSE_APP_FILE();
+}
+
+void ESSAY() {
+  EssayState& e = essay;
+  e = EssayState{};
+  SETMODE(3);
+  QUESTION_SCREEN();
+  ESSAY_DRAW();
+  for (;;) {
+    CURSOR_AT(e.x, e.y);
+    e.character = static_cast<std::uint8_t>(con::getch());
+    if (e.character == 0) {
+      extended_key(e, con::getch());
+    } else if (e.character == 8) {  // Backspace
+      // At column 7 there is nothing to its left to delete; the position rules take the
+      // cursor on to the end of the row above.
+      --e.x;
+      if (e.x >= kEssayLeft) delete_at(e.x, e.y);
+    } else if (e.character == 13) {  // Enter
+      e.x = kEssayLeft;
+      ++e.y;
+    } else if (e.character == 26) {  // Ctrl-Z
+      if (SAVE_ESSAY()) {
+        FINISH_APP();
+      } else {
+        REPORT_INCOMPLETE();
+      }
+      return;
+    } else if (e.character == 27) {  // Esc
+      // What was answered so far stays in the file; say so when it could not all be kept.
+      if (!CLOSE_APP_FILE()) REPORT_INCOMPLETE();
+      return;
+    } else if (e.character >= 32 && e.character <= 126) {
+      if (e.insert == 1) open_gap(e.x, e.y);
+      CHARPUT(e.character, kTypedAttr, static_cast<unsigned>(e.x), static_cast<unsigned>(e.y));
+      ++e.x;
+    } else {
+      bell();
+    }
+    apply_position_rules(e);
+  }
+}
+
+}  // namespace app
