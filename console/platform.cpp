@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,6 +34,15 @@ void usage(const char* name, FILE* out) {
                "  --keys=FILE         keystrokes from a key script\n"
                "  --help, --version   print and exit\n",
                name);
+}
+
+// A hang-up or termination keeps what the program wrote: open files are flushed and closed
+// before the signal takes its usual course. Displays that own a terminal put their own
+// handlers in place, which do this too.
+void flush_and_reraise(int sig) {
+  dos_close_all();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
 }
 
 bool read_file(const std::string& path, std::string& out) {
@@ -108,6 +119,8 @@ int run_program(int argc, char** argv, const char* name, const char* version, Pr
   if (!keys_path.empty()) machine.script = &script;
   if (write_png_snapshot) set_png_writer(write_png_snapshot);
 
+  std::signal(SIGTERM, flush_and_reraise);
+  std::signal(SIGHUP, flush_and_reraise);
   std::string error;
   if (!display->open(machine, error)) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
