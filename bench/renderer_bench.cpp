@@ -1,0 +1,151 @@
+// Speed of ANSI_WRITE on real art: every file of the corpus, read as the viewer reads it (DOS
+// text: CR dropped, the first 1Ah ends, pieces of at most 1499 bytes ending at a line feed),
+// drawn in 25 and in 50 rows. The files are read before timing starts, so only the renderer
+// is measured. Counters: bytes of text per second, and cells written per second (written
+// characters, the 80 blanks of each erase-line and the cell a backspace blanks).
+//
+//   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/dos_file.h"
+#include "console/machine.h"
+#include "viewer/renderer.h"
+
+namespace {
+
+constexpr int kPieceSize = 1500;
+
+struct ArtFile {
+  std::string name;
+  std::vector<std::string> pieces;  // each as ANSI_WRITE sees it: up to its first NUL
+  std::size_t bytes = 0;
+  std::size_t cells = 0;
+};
+
+std::vector<ArtFile> corpus;
+
+// Cells one text writes: a sequence ends at the first byte that is neither a digit nor ";".
+std::size_t cells_written(const std::string& t) {
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(t[i]);
+    if (b == 27 && i + 1 < t.size() && t[i + 1] == '[') {
+      i += 2;
+      while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == ';')) ++i;
+      if (i >= t.size()) break;
+      if (t[i] == 'K') cells += 80;
+      if (t[i] == '?' && t.compare(i + 1, 2, "7h") == 0) i += 2;
+    } else if (b == 8 || b == 127) {
+      ++cells;
+    } else if (b != 9 && b != 10 && b != 12 && b != 13) {
+      ++cells;
+    }
+  }
+  return cells;
+}
+
+bool read_art(const std::filesystem::path& path, ArtFile& out) {
+  con::DosFile* f = con::dos_fopen(path.string().c_str(), "r");
+  if (!f) return false;
+  char piece[kPieceSize];
+  do {
+    piece[0] = '\0';
+    if (!con::dos_fgets(piece, kPieceSize, f) && con::dos_ferror(f)) break;
+    out.pieces.emplace_back(piece);
+  } while (!con::dos_feof(f) && !con::dos_ferror(f));
+  con::dos_fclose(f);
+  for (const std::string& p : out.pieces) {
+    out.bytes += p.size();
+    out.cells += cells_written(p);
+  }
+  return true;
+}
+
+void load_corpus() {
+  std::error_code ec;
+  std::vector<std::filesystem::path> paths;
+  for (const auto& e : std::filesystem::directory_iterator(TVK_CORPUS_DIR, ec)) {
+    const std::string ext = e.path().extension().string();
+    if (e.is_regular_file() && ext != ".md" && ext != ".tsv") paths.push_back(e.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const auto& p : paths) {
+    ArtFile a;
+    a.name = p.filename().string();
+    if (read_art(p, a)) corpus.push_back(std::move(a));
+  }
+}
+
+// One display's worth of drawing: the renderer starts as a file display starts it.
+void draw(const ArtFile& a, std::uint16_t rows) {
+  view::renderer.screen_rows = rows;
+  view::renderer.cursor_pos = 0;
+  view::renderer.fg_color = 7;
+  view::renderer.bg_color = 0;
+  view::renderer.bright = 0;
+  view::renderer.blink = 0;
+  view::renderer.scrollback_rows = 0;
+  for (const std::string& p : a.pieces) view::ANSI_WRITE(p.c_str());
+}
+
+void report(benchmark::State& state, std::size_t bytes, std::size_t cells) {
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["bytes/s"] =
+      benchmark::Counter(static_cast<double>(bytes) * n, benchmark::Counter::kIsRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(cells) * n, benchmark::Counter::kIsRate);
+}
+
+void BM_File(benchmark::State& state, const ArtFile* a) {
+  const auto rows = static_cast<std::uint16_t>(state.range(0));
+  for (auto _ : state) {
+    draw(*a, rows);
+    benchmark::DoNotOptimize(view::renderer.video[0]);
+    benchmark::ClobberMemory();
+  }
+  report(state, a->bytes, a->cells);
+}
+
+void BM_AllFiles(benchmark::State& state) {
+  const auto rows = static_cast<std::uint16_t>(state.range(0));
+  std::size_t bytes = 0;
+  std::size_t cells = 0;
+  for (const ArtFile& a : corpus) {
+    bytes += a.bytes;
+    cells += a.cells;
+  }
+  for (auto _ : state) {
+    for (const ArtFile& a : corpus) draw(a, rows);
+    benchmark::DoNotOptimize(view::renderer.video[0]);
+    benchmark::ClobberMemory();
+  }
+  report(state, bytes, cells);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  con::machine_reset(true);
+  view::renderer_reset();
+  load_corpus();
+  if (corpus.empty()) {
+    std::fprintf(stderr, "renderer_bench: no art files in %s; nothing to measure\n",
+                 TVK_CORPUS_DIR);
+    return 0;
+  }
+  benchmark::RegisterBenchmark("all", BM_AllFiles)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+  for (const ArtFile& a : corpus) {
+    benchmark::RegisterBenchmark(a.name.c_str(), BM_File, &a)->Arg(25)->Arg(50);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
