@@ -1,0 +1,504 @@
+// Whole applications typed through key scripts, compared byte for byte with the file that
+// the questionnaires must write; the file name rule; the question images; the failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "application/globals.h"
+#include "application/menu.h"
+#include "application/question_engine.h"
+#include "application/questionnaires.h"
+#include "console/conio.h"
+#include "console/dos_file.h"
+#include "console/key_script.h"
+#include "console/machine.h"
+#include "console/platform.h"
+#include "console/snapshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using con::machine;
+
+const std::string kRule = std::string(26, ' ') + std::string(28, '\xC4');
+const std::string kBanner = kRule + "\r\n" + std::string(25, ' ') +
+                            "\xFA\xFE  Tavolk Application 2.2  \xFE\xFA\r\n" + kRule +
+                            "\r\n\r\n\r\n";
+
+std::string padded(const std::string& name, std::size_t width) {
+  return (name + std::string(width, ' ')).substr(0, width) + ": ";
+}
+
+// One application as the applicant types it and as the file must hold it.
+struct Application {
+  std::string keys;                // key script
+  std::vector<std::string> lines;  // answer lines, in asking order
+
+  void text(const std::string& name, const std::string& answer, bool follow_up = false) {
+    keys += "\"" + answer + "\" Enter ";
+    lines.push_back(label(name, follow_up) + answer);
+  }
+  // key: the script token typed; written: what the file gets for it.
+  void yes_no(const std::string& name, const std::string& key, const std::string& written) {
+    keys += key + " ";
+    lines.push_back(label(name, false) + written);
+  }
+  void type(const std::string& more) { keys += more + " "; }
+
+  static std::string label(const std::string& name, bool follow_up) {
+    return follow_up ? "\t" + padded(name, 24) : padded(name, 20);
+  }
+  // The file after an abandoned essay: the last answer has no line end.
+  std::string file() const {
+    std::string out = kBanner;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\r\n" : "") + lines[i];
+    return out;
+  }
+};
+
+void general(Application& a, bool yes) {
+  a.text("Real Name", "Jane Q. Doe");
+  a.text("Handle", "Quill");
+  a.text("DoB", "");  // an empty answer leaves the label alone
+  a.text("Data Phone #", "555-0101");
+  a.text("Voice Phone #", "555-0102");
+  a.text("Address [1/3]", "12 Elm Street");
+  a.text("Address [2/3]", "Springfield");
+  a.text("Address [3/3]", "");
+  a.text("Internet Address", "quill@example.net");
+  a.text("Type Of Computer", "486-33");
+  a.text("Modem", "14.4k v32b");
+  a.text("Video Card", "Trident 8900, 1024x768");
+  a.yes_no("SysOp", yes ? "\"y\"" : "\"n\"", yes ? "Y" : "N");
+  if (yes) {
+    a.text("Board's Name", "The Quiet Room", true);
+    a.text("Board's Primary Phone #", "555-0199", true);
+    a.text("Board's Highest Speed", "16.8k", true);
+    a.text("NUP/Other Info", "", true);
+  }
+  a.yes_no("Programming Experience", yes ? "\"Y\"" : "\"N\"", yes ? "Y" : "N");
+  if (yes) {
+    a.text("Language Most Fluent With", "C", true);
+    a.text("Other Languages", "Pascal, asm", true);
+  }
+  a.yes_no("Part Of Another Group", yes ? "\"y\"" : "\"n\"", yes ? "Y" : "N");
+  if (yes) a.text("Name Of Group And Position", "Blue Moon, artist", true);
+}
+
+struct Role {
+  const char* name;
+  const char* ext;
+  int barnum;
+  void (*questionnaire)();
+  void (*answers)(Application&, bool yes);
+};
+
+void artist(Application& a, bool) {
+  a.text("Time Doing Art", "3 years");
+  a.text("Types Of Art", "ansi, ascii");
+  a.text("Best Ansi/Vga/(?)", "");
+  a.text("Taken Art Classes", "no");
+  a.text("Time Takes To Draw", "a week");
+}
+void musician(Application& a, bool) {
+  a.text("Instruments Played", "piano; 8 years");
+  a.text("Musical Experience", "school band");
+  a.text("Time Composing", "");
+  a.text("Preferred Format", ".mod");
+}
+void writer(Application& a, bool) {
+  a.text("Are You Sane", "mostly");
+  a.text("Urges That Overtake", "to write");
+  a.text("Favorite Authors", "Poe");
+  a.text("Often Gets Inspired", "");
+  a.text("Classes Taken", "two");
+  a.text("Best Piece", "The Lamp");
+}
+void coder(Application& a, bool) {
+  a.text("How Long Programming", "5 years");
+  a.text("Programming Classes", "");
+  a.text("Effects Can Code", "plasma, fire");
+  a.text("Best Accomplishment", "a 4k intro");
+}
+void courier(Application& a, bool yes) {
+  a.yes_no("Pays For LD Calls", yes ? "\"y\"" : "\"n\"", yes ? "Y" : "N");
+  if (yes) a.text("Willing To Spend / Month", "$40", true);
+}
+void distro(Application& a, bool yes) {
+  a.text("# Of Users", "300");
+  a.text("# Of LD Users", "20");
+  a.text("# Of Artists (est)", "15");
+  a.text("Message Networks", "FidoNet");
+  a.text("BBS's Affiliations", "");
+  a.text("Main Focus Of BBS", "art");
+  a.text("Other Areas", "files");
+  a.text("# Of Nodes", "2");
+  a.text("Megs Of Storage", "540");
+  a.yes_no("Hide # In Lists", yes ? "\"y\"" : "\"n\"", yes ? "Y" : "N");
+  a.text("FrontEnd", "FrontDoor");
+  a.text("Mail Processor", "Squish");
+  a.text("Network Flags", "v32b, v42b");
+  a.text("AreaFix Password", "Op3n Sesame");
+  a.yes_no("HUB?", yes ? "\"n\"" : "\"y\"", yes ? "N" : "Y");
+}
+
+const Role kRoles[] = {
+    {"artist", "-art.app", 1, app::FILL_OUT_ARTIST, artist},
+    {"musician", "-comp.app", 2, app::FILL_OUT_MUSICIAN, musician},
+    {"writer", "-lit.app", 3, app::FILL_OUT_WRITER, writer},
+    {"coder", "-code.app", 4, app::FILL_OUT_CODER, coder},
+    {"courier", "-cour.app", 5, app::FILL_OUT_COURIER, courier},
+    {"distro", "-site.app", 6, app::FILL_OUT_DIST, distro},
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Questionnaires : public testing::Test {
+ protected:
+  void SetUp() override {
+    con::machine_reset(true);
+    app::BARNUM = 1;  // as at program start
+    old_cwd_ = fs::current_path();
+    char tmpl[] = "/tmp/tvkapp-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    con::dos_close_all();
+    con::dos_set_disk_space(-1);
+    app::FPTR = nullptr;
+    machine.script = nullptr;
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  void script(const std::string& text) {
+    std::string error;
+    script_ = con::KeyScript{};
+    ASSERT_TRUE(con::parse_key_script(text, script_, error)) << error;
+    machine.script = &script_;
+  }
+
+  // Runs body until it returns (-1) or the program ends (its status).
+  static int run(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const con::ProgramExit& e) {
+      return e.status;
+    }
+    return -1;
+  }
+
+  // One application for a role, the way the menu runs it.
+  static int apply(const Role& role) {
+    return run([&] {
+      std::snprintf(app::FILE_EXT, sizeof app::FILE_EXT, "%s", role.ext);
+      app::BARNUM = role.barnum;
+      app::FILL_OUT_ALL();
+      role.questionnaire();
+    });
+  }
+
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  static std::string screen_text() {
+    std::istringstream in(con::snapshot_text(machine));
+    std::string line, text;
+    while (std::getline(in, line) && line != "text") {
+    }
+    for (int y = 0; y < 25 && std::getline(in, line); ++y) text += line + "\n";
+    return text;
+  }
+
+  fs::path old_cwd_, dir_;
+  con::KeyScript script_;
+};
+
+class EachRole : public Questionnaires, public testing::WithParamInterface<Role> {};
+
+// Every role, once with every yes/no answered N and once with every one Y.
+TEST_P(EachRole, WritesTheApplicationFile) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "all Y" : "all N");
+    Application a;
+    a.type("\"Jd\" Enter");
+    general(a, yes);
+    GetParam().answers(a, yes);
+    a.type("Esc");  // leave the essay editor without an essay
+    script(a.keys);
+    ASSERT_EQ(apply(GetParam()), -1);
+    const std::string name = std::string("jd") + GetParam().ext;
+    EXPECT_EQ(files(), std::set<std::string>{name});
+    EXPECT_EQ(read_file(dir_ / name), a.file());
+    EXPECT_EQ(app::FPTR, nullptr);
+    EXPECT_EQ(script_.next, script_.keys.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, EachRole, testing::ValuesIn(kRoles),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Questionnaires, GeneralPartHas15LinesWithEveryNAnd22WithEveryY) {
+  for (bool yes : {false, true}) {
+    Application a;
+    general(a, yes);
+    EXPECT_EQ(a.lines.size(), yes ? 22u : 15u);
+  }
+}
+
+TEST_F(Questionnaires, LongAnswersKeepTheirFirst39Characters) {
+  const std::string s39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
+  Application a;
+  a.type("\"ab\" Enter");
+  a.text("Real Name", s39);
+  a.type("\"" + s39 + "DEFGHI\" Enter");  // 45 typed
+  a.lines.push_back(Application::label("Handle", false) + s39);
+  script(a.keys);
+  EXPECT_EQ(apply(kRoles[0]), 3);  // the script ends at the next question
+  EXPECT_EQ(machine.bells, 6u);
+  EXPECT_EQ(read_file(dir_ / "ab-art.app"), a.file() + "\r\n" + padded("DoB", 20));
+}
+
+// The reply to a yes/no question, what the file gets and whether the follow-ups come.
+TEST_F(Questionnaires, YesNoReplies) {
+  const struct {
+    const char* keys;
+    const char* written;
+    bool follow_ups;
+    unsigned bells;
+  } cases[] = {
+      {"\"y\"", "Y", true, 0},         {"\"Y\"", "Y", true, 0},  {"\"n\"", "N", false, 0},
+      {"\"q\"", "Q", false, 0},        {"\"7\"", "7", false, 0}, {"Enter", "\r", false, 0},
+      {"F1 Down \"y\"", "Y", true, 2},  // extended keys are no reply: a bell each
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    con::machine_reset(true);
+    Application a;
+    a.type("\"ab\" Enter");
+    for (int i = 0; i < 12; ++i) a.type("\"x\" Enter");
+    a.type(c.keys);
+    script(a.keys);
+    EXPECT_EQ(apply(kRoles[0]), 3);
+    EXPECT_EQ(machine.bells, c.bells);
+    const std::string file = read_file(dir_ / "ab-art.app");
+    const std::string next = c.follow_ups ? "\r\n\t" + padded("Board's Name", 24)
+                                          : "\r\n" + padded("Programming Experien", 20);
+    const std::string tail = padded("SysOp", 20) + c.written + next;
+    ASSERT_GE(file.size(), tail.size());
+    EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+    EXPECT_EQ(file.find('\0'), std::string::npos);
+    const char* question = c.follow_ups ? "Your board's name:" : "programming experience?";
+    EXPECT_NE(screen_text().find(question), std::string::npos);
+  }
+}
+
+TEST_F(Questionnaires, AbbreviationGivesTheFileName) {
+  const struct {
+    const char* keys;
+    const char* name;
+  } cases[] = {
+      {"\"AB\" Enter", "ab-art.app"},
+      {"\"ab\" Enter", "ab-art.app"},
+      {"\"aB\" Enter", "ab-art.app"},
+      {"\"abc\" Enter", "ab-art.app"},
+      {"\"a1\" Enter", "xx-art.app"},
+      {"\"1a\" Enter", "xx-art.app"},
+      {"\"a\" Enter", "xx-art.app"},
+      {"Enter", "xx-art.app"},
+      {"\"éa\" Enter", "xx-art.app"},
+      {"\"aé\" Enter", "xx-art.app"},
+      {"\"Ñe\" Enter", "xx-art.app"},
+      {"\" ab\" Enter", "xx-art.app"},
+      {"\"zz\" Backspace \"q\" Enter", "zq-art.app"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    con::machine_reset(true);
+    script(c.keys);
+    EXPECT_EQ(apply(kRoles[0]), 3);  // the script ends at the first text question
+    EXPECT_EQ(files(), std::set<std::string>{c.name});
+    EXPECT_EQ(read_file(dir_ / c.name), kBanner + padded("Real Name", 20));
+    EXPECT_STREQ(app::app_file_name(), c.name);
+    fs::remove(dir_ / c.name);
+  }
+}
+
+TEST_F(Questionnaires, SameAbbreviationAndRoleReplacesAnotherRoleAdds) {
+  const auto one = [&](const Role& role, const char* abbreviation, bool yes) {
+    Application a;
+    a.type(std::string("\"") + abbreviation + "\" Enter");
+    general(a, yes);
+    role.answers(a, yes);
+    a.type("Esc");
+    script(a.keys);
+    EXPECT_EQ(apply(role), -1);
+    return a.file();
+  };
+  one(kRoles[0], "Ab", true);
+  const std::string second = one(kRoles[0], "aB", false);
+  const std::string coder = one(kRoles[3], "ab", false);
+  EXPECT_EQ(files(), (std::set<std::string>{"ab-art.app", "ab-code.app"}));
+  EXPECT_EQ(read_file(dir_ / "ab-art.app"), second);
+  EXPECT_EQ(read_file(dir_ / "ab-code.app"), coder);
+}
+
+TEST_F(Questionnaires, CtrlCInAnAnswerEndsTheProgramAndKeepsTheFile) {
+  script("\"ab\" Enter \"Jo\" Enter \"Qu\" Ctrl-C \"never\" Enter");
+  EXPECT_EQ(apply(kRoles[0]), 0);
+  EXPECT_EQ(read_file(dir_ / "ab-art.app"),
+            kBanner + padded("Real Name", 20) + "Jo\r\n" + padded("Handle", 20));
+}
+
+// The question row: the text centred, its visible characters coloured L 0Ch, R 04h, D 08h.
+TEST_F(Questionnaires, QuestionImagesAreCentredAndColoured) {
+  Application to_q15;
+  to_q15.type("\"ab\" Enter");
+  for (int i = 0; i < 12; ++i) to_q15.type("Enter");
+  to_q15.type("\"n\"");
+  Application to_writer;
+  to_writer.type("\"ab\" Enter");
+  general(to_writer, false);
+  Application to_dist13 = to_writer;
+  for (int i = 0; i < 9; ++i) to_dist13.type("Enter");
+  to_dist13.type("\"y\" Enter Enter");
+
+  const struct {
+    std::string keys;
+    const Role& role;
+    const char* text;
+    const char* colours;
+  } cases[] = {
+      {"", kRoles[0], "Please give a two-letter abbreviation to be known by:",
+       "LRRDDD DDDD D DDDDDDDDDD DDDDDDDDDDDD DD DD DDDDD DRL"},
+      {to_q15.keys, kRoles[0], "Do you have any programming experience?",
+       "LR DDD DDDD DDD DDDDDDDDDDD DDDDDDDDDRL"},  // the y of "you" stays dark grey
+      {to_writer.keys, kRoles[2], "Are you sane?", "LRR DDD DDDRL"},
+      {to_dist13.keys, kRoles[5], "What modem flags do you support? (v32b, v42b, vFC, v34, etc.)",
+       "LRRD DDDDD DDDDD DD DDD DDDDDDDD DDDDDD DDDDD DDDD DDDD DDDRL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    con::machine_reset(true);
+    script(c.keys);
+    EXPECT_EQ(apply(c.role), 3);  // ends while the question is asked
+    const std::string text = c.text;
+    const std::size_t start = (80 - text.size()) / 2;
+    for (std::size_t x = 0; x < 80; ++x) {
+      const con::cell got = machine.video.cells[13 * 80 + x];
+      if (x < start || x >= start + text.size()) {
+        EXPECT_EQ(got, con::make_cell(' ', 0x07)) << "column " << x;
+        continue;
+      }
+      const char want = text[x - start];
+      const char colour = c.colours[x - start];
+      EXPECT_EQ(con::cell_char(got), static_cast<unsigned char>(want)) << "column " << x;
+      if (colour == ' ') continue;  // a blank shows no colour
+      const int attr = colour == 'L' ? 0x0C : colour == 'R' ? 0x04 : 0x08;
+      EXPECT_EQ(con::cell_attr(got), attr) << "column " << x;
+    }
+  }
+}
+
+// The application file cannot be created: nothing is asked, the reason is shown until a key,
+// and the role questionnaire comes back at once.
+TEST_F(Questionnaires, FileThatCannotBeCreated) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> setup;
+    const char* reason;
+  } cases[] = {
+      {"directory of that name", [](const fs::path& d) { fs::create_directory(d / "ab-art.app"); },
+       "Is a directory"},
+      {"read-only directory",
+       [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
+       "Permission denied"},
+      {"directory removed", [](const fs::path& d) { fs::remove(d); }, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "read-only directory" && geteuid() == 0) continue;  // root writes
+    con::machine_reset(true);
+    const fs::path d = dir_ / "sub";
+    fs::create_directory(d);
+    fs::current_path(d);
+    c.setup(d);
+    const std::string snap = (dir_ / "message.snap").string();
+    script("\"ab\" Enter snap:" + snap + " Space \"left for the menu\"");
+    EXPECT_EQ(apply(kRoles[0]), -1);
+    EXPECT_EQ(app::FPTR, nullptr);
+    EXPECT_EQ(script_.next, 4u);  // a, b, Enter and the key that ended the message
+    const std::string shown = read_file(snap);
+    EXPECT_NE(shown.find("The application file ab-art.app cannot be created:"), std::string::npos);
+    EXPECT_NE(shown.find(c.reason), std::string::npos);
+    fs::current_path(dir_);
+    std::error_code ec;
+    fs::permissions(d, fs::perms::owner_all, ec);
+    EXPECT_FALSE(fs::is_regular_file(d / "ab-art.app"));
+    fs::remove_all(d, ec);
+    fs::remove(snap, ec);
+  }
+}
+
+// A full disk: the file holds what fitted, and the screen says it is incomplete instead of
+// thanking the applicant.
+TEST_F(Questionnaires, FullDiskReportsAnIncompleteFile) {
+  for (const char* end : {"Esc", "Ctrl-Z"}) {
+    SCOPED_TRACE(end);
+    con::machine_reset(true);
+    Application a;
+    a.type("\"ab\" Enter");
+    general(a, false);
+    coder(a, false);
+    const std::string snap = (dir_ / "full.snap").string();
+    a.type(std::string(end) + " snap:" + snap + " Space");
+    script(a.keys);
+    con::dos_set_disk_space(300);
+    EXPECT_EQ(apply(kRoles[3]), -1);
+    con::dos_set_disk_space(-1);
+    EXPECT_EQ(script_.next, script_.keys.size());
+    EXPECT_EQ(read_file(dir_ / "ab-code.app"), a.file().substr(0, 300));
+    const std::string shown = read_file(snap);
+    EXPECT_NE(shown.find("The application file ab-code.app is incomplete"), std::string::npos);
+    EXPECT_EQ(shown.find("Thank you"), std::string::npos);
+  }
+}
+
+// The whole program: two applications in one run, then Esc on the menu.
+TEST_F(Questionnaires, TwoApplicationsInOneRun) {
+  Application first, second;
+  first.type("Enter \"jd\" Enter");
+  general(first, true);
+  artist(first, true);
+  first.type("Esc");
+  second.type("Right Right Right Right Space \"jd\" Enter");
+  general(second, false);
+  courier(second, false);
+  second.type("Esc");
+  script(first.keys + second.keys + "Esc");
+  EXPECT_EQ(run([] { app::MAIN(); }), 0);
+  EXPECT_EQ(files(), (std::set<std::string>{"jd-art.app", "jd-cour.app"}));
+  EXPECT_EQ(read_file(dir_ / "jd-art.app"), first.file());
+  EXPECT_EQ(read_file(dir_ / "jd-cour.app"), second.file());
+}
+
+}  // namespace
