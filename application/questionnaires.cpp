@@ -217,8 +217,12 @@ constexpr Question kFILL_OUT_DIST[] = {
 char filename[12] = "";  // two letters and FILE_EXT
 
 // A failed write marks the stream; CLOSE_APP_FILE reports it.
-void put_text(const char* text) { con::dos_fputs(text, FPTR); }
-void put_char(int c) { con::dos_fputc(c, FPTR); }
+void put_text(const char* text) {
+  con::dos_fputs(text, FPTR);
+}
+void put_char(int c) {
+  con::dos_fputc(c, FPTR);
+}
 
 // A key for a yes/no question, in upper case. An extended key is no reply: the bell rings
 // and the question waits for another key.
@@ -276,7 +280,11 @@ void show_message(const char* const* texts, int count) {
   CLEAR_BOTTOM();
   for (int k = 0; k < count; ++k) {
     if (texts[k] == nullptr) continue;
-    const Image<80> row = question_image(texts[k]);
+    // Coloured like a question, with the body in light grey to be read easily.
+    Image<80> row = question_image(texts[k]);
+    for (con::cell& c : row.cells) {
+      if (con::cell_attr(c) == 0x08) c = con::make_cell(con::cell_char(c), 0x07);
+    }
     PUTARRAY(row.cells, 80, static_cast<unsigned>((11 + k) * 80));
   }
   CURSOR_AT(0, 24);
