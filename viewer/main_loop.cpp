@@ -1,0 +1,325 @@
+#include "viewer/main_loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/conio.h"
+#include "console/dos_path.h"
+#include "viewer/artwork.h"
+#include "viewer/fader.h"
+#include "viewer/file_display.h"
+#include "viewer/renderer.h"
+#include "viewer/sauce.h"
+#include "viewer/screen_utils.h"
+#include "viewer/screens.h"
+
+namespace view {
+
+MainLoop main_loop;
+
+void main_loop_reset() {
+  main_loop = MainLoop{};
+}
+
+namespace {
+
+constexpr int kLightBlue = 9;
+constexpr int kBlack = 0;
+constexpr int kLightGrey = 7;
+constexpr std::uint8_t kFullBlock = 0xDB;
+constexpr std::uint8_t kLightShade = 0xB0;
+
+enum Key : int { kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kUp = 72, kDown = 80 };
+
+MainLoop& m = main_loop;
+
+// a then b into dst of size bytes; what does not fit is cut.
+void join(char* dst, std::size_t size, const char* a, const char* b = "") {
+  std::size_t n = 0;
+  for (const char* s : {a, b}) {
+    for (; *s != '\0' && n + 1 < size; ++s) dst[n++] = *s;
+  }
+  dst[n] = '\0';
+}
+
+void renderer_colours(int fg, int bright) {
+  renderer.fg_color = static_cast<std::int16_t>(fg);
+  renderer.bright = static_cast<std::int16_t>(bright);
+  renderer.bg_color = 0;
+  renderer.blink = 0;
+}
+void renderer_light_blue() {
+  renderer_colours(1, 8);
+}
+void renderer_dark_grey() {
+  renderer_colours(8, 0);
+}
+
+void console_colours(int fg, int bg) {
+  con::textcolor(fg);
+  con::textbackground(bg);
+}
+
+// PUT_STRING and PUT_CELL count from 0; the layout here is in screen positions from 1.
+void put_string_at(int column, int row, const char* text) {
+  PUT_STRING(column - 1, row - 1, text);
+}
+
+void draw_scroll_bar() {
+  renderer_dark_grey();
+  PUT_CELL(kScrollBarColumn - 1, kListTop - 1, kFullBlock);
+  for (int row = kListTop + 1; row <= kListBottom; ++row) {
+    PUT_CELL(kScrollBarColumn - 1, row - 1, kLightShade);
+  }
+}
+
+// The directory field shows at most 42 columns, so a long program directory cannot run over
+// the closing bracket and off the status bar; the whole directory is still searched.
+void show_directory() {
+  char shown[kDirectoryField + 1];
+  join(shown, sizeof shown, m.directory);
+  put_string_at(37, 24, shown);
+}
+
+void print_entry(const ListEntry& e) {
+  con::cprintf("%-12s %4dk %35s %20s", e.name, e.size, e.title, e.author);
+}
+
+void print_highlighted(int row, const ListEntry& e) {
+  con::gotoxy(kListLeft, row);
+  console_colours(kBlack, kLightGrey);
+  con::cprintf("%-12s", e.name);
+  console_colours(kLightBlue, kBlack);
+  con::cprintf(" %4dk %35s %20s", e.size, e.title, e.author);
+}
+
+void print_plain(int row, const ListEntry& e) {
+  con::gotoxy(kListLeft, row);
+  console_colours(kLightBlue, kBlack);
+  print_entry(e);
+}
+
+void read_directory() {
+  join(m.search_path, sizeof m.search_path, m.directory, m.mask);
+  m.count = 0;
+  con::ffblk found;
+  int done = con::findfirst(m.search_path, &found, con::FA_NORMAL);
+  // The list holds 200 files; any further matches are left out.
+  while (done == 0 && m.count < kMaxListEntries) {
+    ListEntry& e = m.file_list[m.count];
+    join(e.name, sizeof e.name, found.ff_name);
+    e.size = static_cast<std::int16_t>(found.ff_fsize / 1000);
+    join(m.file_path, sizeof m.file_path, m.directory, e.name);
+    READ_SAUCE(e.title, e.author, m.file_path);
+    ++m.count;
+    done = con::findnext(&found);
+  }
+}
+
+void scan_directory() {
+  m.thumb_row = kListTop;
+  char blank[kListWidth + 1];
+  std::memset(blank, ' ', kListWidth);
+  blank[kListWidth] = '\0';
+  for (int row = kListTop; row <= kListBottom; ++row) put_string_at(kListLeft, row, blank);
+  draw_scroll_bar();
+  renderer_light_blue();
+
+  read_directory();
+
+  console_colours(kLightBlue, kBlack);
+  for (int k = 0; k < m.count && k < 4; ++k) {
+    con::gotoxy(kListLeft, kListTop + k);
+    print_entry(m.file_list[k]);
+  }
+  m.selected = 0;
+  m.highlight_row = kListTop;
+  console_colours(kBlack, kLightGrey);
+  con::gotoxy(kListLeft, kListTop);
+  if (m.count > 0) con::cprintf("%-12s", m.file_list[0].name);
+  console_colours(kLightBlue, kBlack);
+  FADE_IN(10);
+}
+
+void enter_directory() {
+  con::_setcursortype(con::_NORMALCURSOR);
+  m.directory[0] = '\0';
+  con::gotoxy(37, 24);
+  for (int i = 0; i < kDirectoryField; ++i) con::stdout_putc(' ');
+  con::gotoxy(37, 24);
+  console_colours(kLightBlue, kBlack);
+  INPUT_FIELD(kDirectoryField, m.directory, 0, 1);
+  const std::size_t n = std::strlen(m.directory);
+  if (n == 0 || m.directory[n - 1] != '\\') {
+    std::strcat(m.directory, "\\");
+    con::cprintf("\\");
+  }
+  con::_setcursortype(con::_NOCURSOR);
+}
+
+void enter_speed() {
+  con::_setcursortype(con::_NORMALCURSOR);
+  console_colours(kLightBlue, kBlack);
+  put_string_at(57, 23, "  ");
+  con::gotoxy(57, 23);
+  char typed[3] = {};
+  INPUT_FIELD(2, typed, 0, 3);
+  renderer.output_delay = static_cast<std::int16_t>(std::atoi(typed));
+  con::_setcursortype(con::_NOCURSOR);
+}
+
+void enter_mask() {
+  con::_setcursortype(con::_NORMALCURSOR);
+  renderer_light_blue();
+  console_colours(kLightBlue, kBlack);
+  m.mask[0] = '\0';
+  put_string_at(18, 24, "   ");
+  con::gotoxy(18, 24);
+  INPUT_FIELD(3, m.mask, 2, 1);
+  m.mask[0] = '*';
+  m.mask[1] = '.';
+  con::_setcursortype(con::_NOCURSOR);
+}
+
+void toggle_display_mode() {
+  m.display_mode = m.display_mode == 25 ? 50 : 25;
+  renderer_light_blue();
+  put_string_at(43, 23, m.display_mode == 25 ? "25" : "50");
+}
+
+void toggle_scrollback() {
+  renderer_light_blue();
+  if (renderer.scrollback_off == 0) {
+    renderer.scrollback_off = 1;
+    put_string_at(76, 23, "NO ");
+  } else {
+    renderer.scrollback_off = 0;
+    put_string_at(76, 23, "YES");
+  }
+}
+
+// The 3x75 block of list rows [from, from+2] copied to start at row `to`.
+void shift_list_rows(int from, int to) {
+  con::gettext(kListLeft, from, kListRight, from + 2, m.scroll_buffer);
+  con::puttext(kListLeft, to, kListRight, to + 2, m.scroll_buffer);
+}
+
+void move_up() {
+  print_plain(m.highlight_row, m.file_list[m.selected]);
+  if (m.highlight_row == kListTop) {
+    shift_list_rows(kListTop, kListTop + 1);
+  } else {
+    --m.highlight_row;
+  }
+  --m.selected;
+  print_highlighted(m.highlight_row, m.file_list[m.selected]);
+  SCROLL_MARKS(m.count, m.selected);
+  console_colours(kLightBlue, kBlack);
+}
+
+void move_down() {
+  print_plain(m.highlight_row, m.file_list[m.selected]);
+  if (m.highlight_row == kListBottom) {
+    shift_list_rows(kListTop + 1, kListTop);
+  } else {
+    ++m.highlight_row;
+  }
+  ++m.selected;
+  print_highlighted(m.highlight_row, m.file_list[m.selected]);
+  SCROLL_MARKS(m.count, m.selected);
+  console_colours(kLightBlue, kBlack);
+}
+
+void show_selected() {
+  join(m.file_path, sizeof m.file_path, m.directory, m.file_list[m.selected].name);
+  VIEW_FILE(m.file_path, m.display_mode);
+}
+
+// Serves keys until Esc (true) or a new mask or directory (false).
+bool key_loop() {
+  for (;;) {
+    const int code = con::getch();
+    int key = 1;
+    if (code == 0) key = con::getch();
+    if (code == 27) key = 0;
+
+    if (code == 13 && m.count > 0) {
+      show_selected();
+    } else if (key == kF6) {
+      enter_directory();
+      key = 0;
+    } else if (key == kF3) {
+      enter_speed();
+    } else if (key == kF5) {
+      enter_mask();
+      key = 0;
+    } else if (key == kF1) {
+      HELP_SCREEN();
+    } else if (key == kF2) {
+      toggle_display_mode();
+    } else if (key == kF4) {
+      toggle_scrollback();
+    } else if (key == kUp && m.selected > 0) {
+      move_up();
+    } else if (key == kDown && m.selected + 1 < m.count) {
+      move_down();
+    }
+    if (key == 0) return code == 27;
+  }
+}
+
+void move_thumb(int row) {
+  PUT_CELL(kScrollBarColumn - 1, m.thumb_row - 1, kLightShade);
+  PUT_CELL(kScrollBarColumn - 1, row - 1, kFullBlock);
+  m.thumb_row = row;
+}
+
+}  // namespace
+
+void SCROLL_MARKS(int count, int s) {
+  renderer_dark_grey();
+  const int quarter = count / 4;
+  const int half = 2 * quarter;
+  const int last = count - 1;
+  // Every test that holds moves the thumb, so with few entries a later one wins.
+  if (s == 0) move_thumb(16);
+  if (s == quarter) move_thumb(17);
+  if (s == half) move_thumb(18);
+  if (s == last) move_thumb(19);
+}
+
+void VIEWER_MAIN(int argc, char** argv) {
+  con::srand(static_cast<unsigned>(con::time(nullptr) & 0xffff));
+  con::textbackground(0);
+  PALETTE_SAVE();
+  con::_setcursortype(con::_NOCURSOR);
+  FADE_OUT(10);
+  con::textmode(con::C80);
+  con::_setcursortype(con::_NOCURSOR);
+  con::clrscr();
+  for (const char* const* text = title_screen; *text != nullptr; ++text) ANSI_WRITE(*text);
+
+  join(m.directory, sizeof m.directory, argc > 0 && argv[0] != nullptr ? argv[0] : "");
+  PATH_DIR(m.directory);
+  join(m.mask, sizeof m.mask, "*.TVK");
+  m.display_mode = 25;
+
+  draw_scroll_bar();
+  renderer_light_blue();
+  char number[8];
+  std::snprintf(number, sizeof number, "%d", renderer.output_delay);
+  put_string_at(57, 23, number);
+  std::snprintf(number, sizeof number, "%d", m.display_mode);
+  put_string_at(43, 23, number);
+  put_string_at(16, 24, m.mask);
+  show_directory();
+  put_string_at(76, 23, "YES");
+
+  do {
+    scan_directory();
+  } while (!key_loop());
+  CREDITS_SCREEN();
+}
+
+}  // namespace view

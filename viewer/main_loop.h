@@ -1,0 +1,56 @@
+// The viewer's entry: the title screen, the file list of one directory, the settings on the
+// status bar and the key loop that shows files, opens the help box and changes the settings.
+#pragma once
+#include <cstdint>
+
+#include "console/cell.h"
+
+namespace view {
+
+constexpr int kMaxListEntries = 200;
+constexpr int kPathBuffer = 200;
+
+// List window and scroll bar, in console positions (from 1).
+constexpr int kListTop = 16;
+constexpr int kListBottom = 19;
+constexpr int kListLeft = 4;
+constexpr int kListRight = 78;
+constexpr int kListWidth = kListRight - kListLeft + 1;  // 75
+constexpr int kScrollBarColumn = 79;
+constexpr int kDirectoryField = 42;  // columns 37-78 of row 24
+
+struct ListEntry {
+  char name[13] = {};     // 8.3 name as the directory search gives it
+  std::int16_t size = 0;  // file size / 1000
+  char title[40] = {};    // SAUCE title, at most 35 characters
+  char author[25] = {};   // SAUCE author, at most 20 characters
+};
+
+// Everything the main loop keeps between keys: the settings, the list of the last scan, the
+// selection and the scroll-bar thumb. output_delay and scrollback_off live in the renderer.
+struct MainLoop {
+  char directory[kPathBuffer] = {};  // ends with a backslash, or empty for the current one
+  char mask[10] = {};                // "*." and up to 3 characters
+  int display_mode = 25;             // rows to show a file in: 25 or 50
+  ListEntry file_list[kMaxListEntries];
+  int count = 0;                                 // entries of file_list in use
+  int selected = 0;                              // index of the highlighted entry
+  int highlight_row = kListTop;                  // screen row of the highlighted entry, 16-19
+  int thumb_row = kListTop;                      // screen row of the scroll-bar thumb, 16-19
+  con::cell scroll_buffer[3 * kListWidth] = {};  // three rows of the list window
+  char search_path[kPathBuffer] = {};            // directory + mask
+  char file_path[kPathBuffer] = {};              // directory + name
+};
+
+extern MainLoop main_loop;
+
+// Start values: empty list and settings, selection and thumb on row 16.
+void main_loop_reset();
+
+// Runs the viewer until Esc on the list; only argv[0], the program's own path, is used.
+void VIEWER_MAIN(int argc, char** argv);
+
+// Puts the thumb on the row that matches the selected index s of count entries.
+void SCROLL_MARKS(int count, int s);
+
+}  // namespace view
