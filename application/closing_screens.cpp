@@ -133,7 +133,8 @@ SweepLine end1 = make_line(kEnd1, centred(kEnd1));
 SweepLine end2 = make_line(kEnd2, centred(kEnd2));
 SweepLine end3 = make_line(kEnd3, centred(kEnd3));
 SweepLine end4 = make_line(kEnd4, centred(kEnd4));
-SweepLine bye_line = make_line(kByeLine, centred(kByeLine));
+// The swept line stands one column left of the words in the picture, and takes their place.
+SweepLine bye_line = make_line(kByeLine, 27);
 
 SendToSettings send_to_settings;
 std::array<cell, 1040> send_to{};

@@ -17,7 +17,7 @@ BLACK, RED, GREY, DGREY, LRED, WHITE = 0x0, 0x4, 0x7, 0x8, 0xC, 0xF
 
 CP437 = {'█': 0xDB, '▄': 0xDC, '▌': 0xDD, '▐': 0xDE, '▀': 0xDF, '░': 0xB0, '▒': 0xB1,
          '▓': 0xB2, '■': 0xFE, '·': 0xFA, '∙': 0xF9, '─': 0xC4, '━': 0xC4, '│': 0xB3,
-         '°': 0xF8, '²': 0xFD}
+         '°': 0xF8, '²': 0xFD, '»': 0xAF, '═': 0xCD}
 
 
 def code_of(ch):
@@ -95,16 +95,16 @@ FONT = {
         "    ###    ",
     ],
     'A': [
-        "    ###    ",
         "   #####   ",
-        "   #####   ",
-        "  ### ###  ",
-        "  ### ###  ",
-        "  ### ###  ",
+        "  #######  ",
         " ###   ### ",
         " ###   ### ",
-        " ######### ",
-        " ######### ",
+        "###     ###",
+        "###     ###",
+        "###     ###",
+        "###########",
+        "###########",
+        "###     ###",
         "###     ###",
         "###     ###",
         "###     ###",
@@ -119,7 +119,8 @@ FONT = {
         "###     ###",
         "###     ###",
         "###     ###",
-        " ###   ### ",
+        "###     ###",
+        "###     ###",
         " ###   ### ",
         " ###   ### ",
         "  ### ###  ",
@@ -128,12 +129,10 @@ FONT = {
         "   #####   ",
         "   #####   ",
         "    ###    ",
-        "     #     ",
     ],
     'O': [
         "  #######  ",
         " ######### ",
-        "####   ####",
         "###     ###",
         "###     ###",
         "###     ###",
@@ -144,45 +143,46 @@ FONT = {
         "###     ###",
         "###     ###",
         "###     ###",
-        "####   ####",
+        "###     ###",
+        "###     ###",
         " ######### ",
         "  #######  ",
     ],
     'L': [
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
-        "####       ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###        ",
+        "###########",
         "###########",
         "###########",
     ],
     'K': [
-        "####    ###",
-        "####   ### ",
-        "####   ### ",
-        "####  ###  ",
-        "####  ###  ",
-        "#### ###   ",
-        "#######    ",
+        "###     ###",
+        "###    ### ",
+        "###   ###  ",
+        "###  ###   ",
+        "### ###    ",
         "######     ",
         "######     ",
         "#######    ",
-        "#### ###   ",
-        "####  ###  ",
-        "####  ###  ",
-        "####   ### ",
-        "####   ### ",
-        "####    ###",
+        "###  ###   ",
+        "###   ###  ",
+        "###    ### ",
+        "###     ###",
+        "###     ###",
+        "###     ###",
+        "###     ###",
+        "###     ###",
     ],
 }
 
@@ -233,40 +233,33 @@ def drop_shadow(canvas, y_from, y_to, ch, attr):
 def menu_logo():
     cv = Canvas(80, 19)
 
-    # The name, eight rows high, burning from light red down into dark grey.
+    # The name, eight rows high, in three bands split by the slices: light red, red, grey.
     def colour(r):
-        if r < 7:
-            return LRED
-        if r < 13:
-            return RED
-        return DGREY
+        return GREY if r == 0 else LRED if r < 5 else RED if r < 11 else DGREY
     word = "TAVOLK"
     width = len(word) * 11 + (len(word) - 1) * 2
     x0 = (80 - width) // 2
-    cv.pixels(word_pixels(word, x0, 4, 2, colour))
-    shade_cells(cv, 2, 9, {2: ('▓', 0x4C), 5: ('▓', 0x04), 6: ('▒', 0x84 & 0x7F)})
-    # a white glint on the top edge of a few strokes
-    for x in (x0 + 1, x0 + 28, x0 + 53, x0 + 66):
-        code, a = cv.get(x, 2)
-        if code in (0xDB, 0xDF, 0xDC):
-            cv.put(x, 2, '▀', 0x0F if code != 0xDC else 0x0F)
+    letters = word_pixels(word, x0, 4, 2, colour)
+    cv.pixels(letters)
     drop_shadow(cv, 2, 9, '░', 0x08)
 
-    # The reflection: the letters mirrored under a horizon line, broken into ripples.
+    # The reflection: the letters mirrored under the horizon, every other line, rippling.
     horizon = 11
-    for x in range(2, 78):
-        d = abs(x - 39.5) / 38
-        cv.put(x, horizon, '─', LRED if d < 0.2 else RED if d < 0.55 else DGREY)
-    for dy in range(1, 5):
-        src = horizon - 1 - dy  # rows 9, 8, 7, 6 mirrored to 12, 13, 14, 15
+    for x in range(1, 79):
+        d = abs(x - 39.5) / 39
+        cv.put(x, horizon, '─', LRED if d < 0.25 else RED if d < 0.6 else DGREY)
+    px = {}
+    top_py = 4
+    bottom_py = top_py + 15
+    for k in range(0, 8):  # reflected half rows, two per text row: keep the upper one
+        src = bottom_py - 2 * k
+        shift = round(1.4 * math.sin(k * 1.9))
         for x in range(80):
-            code, a = cv.get(x, src)
-            if code in (0x20, 0xB0):
-                continue
-            if (x + dy) % (dy + 2) == 0:
-                continue  # ripples: gaps widen away from the horizon
-            ch = '▒' if dy == 1 else '░'
-            cv.put(x, horizon + dy, ch, RED if dy == 1 else DGREY)
+            if (x, src) in letters or (x, src - 1) in letters:
+                px[(x + shift, 2 * (horizon + 1) + 2 * k)] = RED if k < 2 else DGREY
+    for (x, py), c in px.items():
+        if 0 <= x < 80 and py // 2 < 16:
+            cv.put(x, py // 2, '▀', c)
 
     # Tag line and the closing rule.
     tags = ["ansi", "music", "literature", "code", "couriers", "sites"]
@@ -278,7 +271,7 @@ def menu_logo():
         if d > 0.97:
             continue
         cv.put(x, 18, '▀' if d < 0.5 else '·', DGREY if d > 0.3 else RED)
-    # the group's mark and year, bottom right of the picture
+    # the artist's mark
     row19 = [(code_of(c), a) for c, a in zip("vlk!", (0x08, 0x08, 0x08, 0x04))]
     return cv, row19
 
@@ -287,23 +280,51 @@ def menu_logo():
 # The send-to picture: rows 12-21, columns 5-48 (44 x 10), light and dark grey only.
 
 def send_to_art():
+    """A disk on its way to the board's modem."""
     cv = Canvas(44, 10)
-    word = "TVK"
-    width = len(word) * 11 + (len(word) - 1) * 3
-    x0 = (44 - width) // 2
-
-    def colour(r):
-        return GREY if r < 8 else DGREY
-    cv.pixels(word_pixels(word, x0, 0, 3, colour))
-    shade_cells(cv, 0, 7, {4: ('▓', 0x07), 5: ('▒', 0x07), 6: ('▓', 0x08), 7: ('▒', 0x08)})
-    # A dotted rule with the artist's mark on the last row.
-    for x in range(1, 38):
-        cv.put(x, 9, '·' if x % 2 else '─', 0x08)
-    cv.text(39, 9, "vlk!", 0x07)
-    # a dim shine beside the letters
-    for y, s in ((1, '░'), (2, '▒'), (3, '░')):
-        cv.put(x0 - 3, y, s, 0x08)
-        cv.put(x0 + width + 2, 7 - y, s, 0x08)
+    g, d = 0x07, 0x08
+    # the disk, columns 1-20: body, shutter with its window, label, write-protect hole
+    for x in range(1, 20):
+        cv.put(x, 0, '▄', g)
+    for y in (1, 2):
+        for x in range(1, 21):
+            shutter = 4 <= x <= 15
+            window = 10 <= x <= 12
+            if window:
+                continue
+            cv.put(x, y, '▓' if shutter else '█', d if shutter else g)
+    cv.put(20, 1, '▄', g)
+    for x in range(1, 21):
+        cv.put(x, 3, '▀' if 4 <= x <= 15 else '█', d if 4 <= x <= 15 else g)
+        if 4 <= x <= 15:
+            cv.put(x, 3, '▀', d)
+    for x in range(1, 21):
+        cv.put(x, 4, '█', g)
+    for y in range(5, 9):
+        for x in (1, 2, 19, 20):
+            cv.put(x, y, '█', g)
+    cv.text(5, 6, "tavolk.app", g)
+    cv.text(4, 7, "────────────", d)
+    for x in range(1, 21):
+        cv.put(x, 9, '▀', g)
+    cv.put(2, 8, '▄', d)
+    # on its way
+    cv.text(23, 4, "· · ·»", lambda i, ch: g if ch == '»' else d)
+    # the modem, columns 30-43, with its lights
+    for x in range(30, 44):
+        cv.put(x, 3, '▄', g)
+        cv.put(x, 5, '▀', g)
+    cv.put(30, 4, '█', g)
+    cv.put(43, 4, '█', g)
+    lights = " ■ ■ · ■ · ■ "
+    cv.text(31, 4, lights, lambda i, ch: g if ch == '■' else d)
+    cv.put(31, 6, '▀', d)
+    cv.put(42, 6, '▀', d)
+    cv.text(32, 2, "14400 bps", d)
+    # a dotted rule and the artist's mark
+    for x in range(23, 39):
+        cv.put(x, 9, '·', d)
+    cv.text(40, 9, "vlk!", g)
     return cv
 
 
