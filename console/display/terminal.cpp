@@ -1,0 +1,194 @@
+// The terminal display: the machine's screen on the terminal the program was started from.
+// Frames are diffed against what the terminal shows (terminal_frame), keys decoded from what
+// it sends (terminal_keys), and the device is handled by terminal_tty.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/display.h"
+#include "console/display/terminal_colour.h"
+#include "console/display/terminal_frame.h"
+#include "console/display/terminal_keys.h"
+#include "console/display/terminal_tty.h"
+#include "console/machine.h"
+#include "console/platform.h"
+
+namespace con {
+
+namespace {
+
+using namespace term;
+
+// The blink of the attribute's bit 7: the foreground shows half of each 533 ms.
+constexpr std::uint64_t kBlinkHalfUs = 266667;
+// How long the terminal may take to answer the colour query.
+constexpr int kQueryTimeoutMs = 200;
+
+bool blink_phase(std::uint64_t now_us) {
+  return (now_us / kBlinkHalfUs) % 2 == 0;
+}
+
+// Asks a terminal that did not announce its colours whether it takes 24-bit ones: it sets a
+// 24-bit background and asks back what is set (DECRQSS), then asks for its attributes (DA1),
+// which every terminal answers, to know when to stop listening.
+bool query_truecolor(const TtyFds& fds) {
+  static constexpr char kQuery[] = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+  tty_write(kQuery, sizeof kQuery - 1);
+  char answer[512];
+  std::size_t len = 0;
+  for (;;) {
+    pollfd p{fds.in, POLLIN, 0};
+    if (::poll(&p, 1, kQueryTimeoutMs) <= 0) break;
+    const ssize_t n = ::read(fds.in, answer + len, sizeof answer - 1 - len);
+    if (n <= 0) break;
+    len += static_cast<std::size_t>(n);
+    answer[len] = '\0';
+    const char* da = std::strstr(answer, "\x1b[?");
+    if ((da != nullptr && std::strchr(da, 'c') != nullptr) || len == sizeof answer - 1) break;
+  }
+  answer[len] = '\0';
+  const char* rq = std::strstr(answer, "1$r");
+  return rq != nullptr &&
+         (std::strstr(rq, "1:2:3") != nullptr || std::strstr(rq, "1;2;3") != nullptr);
+}
+
+class TerminalDisplay final : public Display {
+ public:
+  ~TerminalDisplay() override {
+    if (open_) tty_release();
+  }
+
+  bool open(const Machine&, std::string& error) override {
+    const char* term_name = std::getenv("TERM");
+    if (term_name != nullptr && std::strcmp(term_name, "dumb") == 0) {
+      error = "this terminal (TERM=dumb) cannot show the screen";
+      return false;
+    }
+    if (!tty_open(fds_, error)) return false;
+    open_ = true;
+    const bool truecolor =
+        colorterm_is_truecolor(std::getenv("COLORTERM")) || query_truecolor(fds_);
+    writer_.set_mode(truecolor ? ColourMode::truecolor : ColourMode::xterm256);
+    add_terminfo_keys(keys_, fds_.out);
+    update_size();
+    return true;
+  }
+
+  void present(const Machine& m) override {
+    if (!open_ || hung_up_) return;
+    if (tty_take_redraw()) update_size();
+    const std::uint64_t now = clock_now_us(m.clock);
+    blink_shown_ = blink_phase(now);
+    out_.clear();
+    writer_.frame(m, blink_shown_, out_);
+    if (out_.size() > 0) tty_write(out_.data(), out_.size());
+  }
+
+  void poll_input(Machine& m, std::uint64_t deadline_us) override {
+    if (!open_ || hung_up_) return;
+    for (;;) {
+      if (const int sig = tty_take_exit_signal(); sig != 0) end_by_signal(sig);
+      if (tty_take_redraw()) {
+        update_size();
+        present(m);
+      }
+      const std::uint64_t now = clock_now_us(m.clock);
+      if (writer_.shows_blink() && blink_phase(now) != blink_shown_) present(m);
+
+      // Keys first: what was read may already decide some.
+      if (deliver(m, keys_.pending() && now - last_byte_us_ >= kEscTimeoutUs)) return;
+      if (deadline_us <= now) return;
+
+      std::uint64_t wait = deadline_us - now;
+      if (keys_.pending()) {
+        const std::uint64_t due = last_byte_us_ + kEscTimeoutUs;
+        wait = due > now ? std::min(wait, due - now) : 0;
+      }
+      if (writer_.shows_blink()) wait = std::min(wait, kBlinkHalfUs - now % kBlinkHalfUs);
+      const int timeout_ms =
+          static_cast<int>(std::min<std::uint64_t>((wait + 999) / 1000, INT_MAX / 2));
+
+      pollfd p[2] = {{fds_.in, POLLIN, 0}, {tty_wake_fd(), POLLIN, 0}};
+      const int ready = ::poll(p, 2, timeout_ms);
+      if (ready < 0 && errno != EINTR) return;
+      if (ready > 0 && (p[0].revents & POLLIN)) {
+        if (!read_keys(m)) end_by_signal(SIGHUP);
+      } else if (ready > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        end_by_signal(SIGHUP);  // the terminal went away
+      }
+    }
+  }
+
+  void close(const Machine& m) override {
+    if (!open_) return;
+    tty_restore();
+    if (!hung_up_) {
+      // On the main screen again, the last screen stays above the prompt as it did on DOS.
+      out_.clear();
+      final_screen(m, writer_.mode(), out_);
+      tty_write(out_.data(), out_.size());
+    }
+    tty_release();
+    open_ = false;
+  }
+
+ private:
+  void update_size() {
+    int columns = 0, rows = 0;
+    if (!tty_size(columns, rows)) columns = rows = 0;
+    writer_.set_size(columns, rows);
+    writer_.invalidate();
+  }
+
+  // Reads what the terminal sent; false when it has gone.
+  bool read_keys(Machine& m) {
+    std::uint8_t bytes[256];
+    const ssize_t n = ::read(fds_.in, bytes, sizeof bytes);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    last_byte_us_ = clock_now_us(m.clock);
+    for (ssize_t i = 0; i < n; ++i) {
+      while (!keys_.push(bytes[i])) deliver(m, true);
+    }
+    return true;
+  }
+
+  // Hands the decided keystrokes to the machine; true when there was one.
+  bool deliver(Machine& m, bool timed_out) {
+    bool any = false;
+    Keystroke k;
+    while (keys_.next(k, timed_out)) {
+      machine_type_key(m, k.codes, k.count);
+      any = true;
+    }
+    return any;
+  }
+
+  // The program ends in order: files flushed and closed, the screen given back. After a
+  // hang-up there is nobody left to show the last screen to.
+  [[noreturn]] void end_by_signal(int sig) {
+    if (sig == SIGHUP) hung_up_ = true;
+    hang_up(128 + sig);
+  }
+
+  TtyFds fds_;
+  FrameWriter writer_;
+  OutBuffer out_;
+  KeyDecoder keys_;
+  std::uint64_t last_byte_us_ = 0;
+  bool blink_shown_ = true;
+  bool open_ = false;
+  bool hung_up_ = false;
+};
+
+}  // namespace
+
+Display* make_terminal_display() {
+  return new TerminalDisplay;
+}
+
+}  // namespace con

@@ -1,0 +1,97 @@
+#include "console/display/terminal_colour.h"
+
+#include <cstring>
+
+namespace con::term {
+
+namespace {
+
+constexpr std::uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int sq(int v) {
+  return v * v;
+}
+
+// Distance weighted by how strongly the eye sees each primary.
+int distance(Rgb a, Rgb b) {
+  return 2 * sq(a.r - b.r) + 4 * sq(a.g - b.g) + 3 * sq(a.b - b.b);
+}
+
+int nearest_level(std::uint8_t v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i)
+    if (sq(kCubeLevels[i] - v) < sq(kCubeLevels[best] - v)) best = i;
+  return best;
+}
+
+std::size_t put_uint(unsigned v, char* out) {
+  char digits[10];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return n;
+}
+
+}  // namespace
+
+Rgb attribute_rgb(const VgaDac& d, int colour) {
+  const std::uint8_t* e = d.rgb[kAttributePalette[colour & 0x0f]];
+  return {scale_6_to_8(e[0]), scale_6_to_8(e[1]), scale_6_to_8(e[2])};
+}
+
+Rgb xterm256_rgb(int index) {
+  if (index >= 232) {
+    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {v, v, v};
+  }
+  const int i = index - 16;
+  return {kCubeLevels[i / 36], kCubeLevels[i / 6 % 6], kCubeLevels[i % 6]};
+}
+
+int nearest_xterm256(Rgb c) {
+  // The nearest cube colour is found per component; the grey ramp may still be closer.
+  const int cube = 16 + 36 * nearest_level(c.r) + 6 * nearest_level(c.g) + nearest_level(c.b);
+  int best = cube;
+  int best_distance = distance(c, xterm256_rgb(cube));
+  for (int i = 232; i < 256; ++i) {
+    const int dist = distance(c, xterm256_rgb(i));
+    if (dist < best_distance) {
+      best = i;
+      best_distance = dist;
+    }
+  }
+  return best;
+}
+
+std::uint32_t colour_key(ColourMode mode, Rgb c) {
+  if (mode == ColourMode::xterm256) return static_cast<std::uint32_t>(nearest_xterm256(c));
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+std::size_t sgr_colour(ColourMode mode, bool background, std::uint32_t key, char* out) {
+  std::size_t n = 0;
+  out[n++] = background ? '4' : '3';
+  out[n++] = '8';
+  out[n++] = ';';
+  if (mode == ColourMode::xterm256) {
+    out[n++] = '5';
+    out[n++] = ';';
+    return n + put_uint(key & 0xff, out + n);
+  }
+  out[n++] = '2';
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    out[n++] = ';';
+    n += put_uint(key >> shift & 0xff, out + n);
+  }
+  return n;
+}
+
+bool colorterm_is_truecolor(const char* colorterm) {
+  return colorterm != nullptr &&
+         (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+}
+
+}  // namespace con::term

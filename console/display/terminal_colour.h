@@ -1,0 +1,43 @@
+// Colours on a terminal: an attribute colour goes through the attribute palette into the DAC,
+// and the DAC's 6-bit intensities become 24-bit colour or the nearest xterm 256-colour index.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "console/vga_dac.h"
+
+namespace con::term {
+
+enum class ColourMode : std::uint8_t { truecolor, xterm256 };
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// A 6-bit DAC intensity scaled to 0-255 (0 -> 0, 63 -> 255).
+constexpr std::uint8_t scale_6_to_8(std::uint8_t v) {
+  return static_cast<std::uint8_t>(((v & 0x3f) * 255 + 31) / 63);
+}
+
+// The colour attribute colour 0-15 shows as now.
+Rgb attribute_rgb(const VgaDac& d, int colour);
+
+// The nearest colour of the xterm 256-colour cube and grey ramp (16-255). The first 16 are
+// left out: every terminal has its own idea of them.
+int nearest_xterm256(Rgb c);
+// The colour xterm shows for index 16-255.
+Rgb xterm256_rgb(int index);
+
+// What a terminal is told for one colour: packed 0xRRGGBB in truecolor, the index in xterm256.
+// Two colours with the same key look the same on that terminal.
+std::uint32_t colour_key(ColourMode mode, Rgb c);
+
+// Appends the SGR parameters for a foreground ("38;...") or background ("48;...") colour of
+// that key to out, without the CSI or the final 'm'; returns the bytes written (at most 16).
+std::size_t sgr_colour(ColourMode mode, bool background, std::uint32_t key, char* out);
+
+// Whether a COLORTERM value announces 24-bit colour.
+bool colorterm_is_truecolor(const char* colorterm);
+
+}  // namespace con::term

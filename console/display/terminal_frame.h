@@ -1,0 +1,105 @@
+// Frames for a terminal: the machine's visible cells turned into the bytes that bring the
+// terminal from the last frame to this one. Only changed cells are written, every cell with
+// its colours set explicitly, each character as its Unicode glyph (never a control byte).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "console/cell.h"
+#include "console/display/terminal_colour.h"
+
+namespace con {
+struct Machine;
+}
+
+namespace con::term {
+
+// Bytes gathered for one write, in a buffer allocated once.
+class OutBuffer {
+ public:
+  static constexpr std::size_t kFrameCapacity = 256 * 1024;  // a whole 80x50 repaint fits
+  explicit OutBuffer(std::size_t capacity = kFrameCapacity);
+  void clear() { size_ = 0; }
+  void put(char c) {
+    if (size_ < capacity_) data_[size_++] = c;
+  }
+  void put(const char* s, std::size_t n);
+  void put(const char* s);
+  void put_uint(unsigned v);
+  void truncate(std::size_t size) { size_ = size < size_ ? size : size_; }
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_;
+};
+
+constexpr int kMaxRows = 50;
+
+// The UTF-8 glyph of a code page 437 code.
+struct Glyph {
+  char bytes[4];
+  std::uint8_t len;
+  bool blank;      // shows no foreground (space, NUL, no-break space)
+  bool may_widen;  // some terminals draw it two cells wide (emoji-capable symbols)
+};
+const Glyph& glyph_of(std::uint8_t code);
+
+class FrameWriter {
+ public:
+  explicit FrameWriter(ColourMode mode = ColourMode::truecolor) : mode_(mode) {}
+
+  ColourMode mode() const { return mode_; }
+  void set_mode(ColourMode mode);
+  // The terminal's size; 0 where unknown. A change repaints everything.
+  void set_size(int columns, int rows);
+  // The terminal's contents are unknown (start, resize, return from a suspend).
+  void invalidate();
+
+  // Appends what brings the terminal to the machine's current screen; nothing when nothing
+  // changed. blink_on: blinking cells show their foreground.
+  void frame(const Machine& m, bool blink_on, OutBuffer& out);
+
+  // The last frame showed cells whose foreground blinks.
+  bool shows_blink() const { return shows_blink_; }
+  // The terminal is large enough for the current mode (else a notice stands there).
+  bool fits() const { return !notice_shown_; }
+
+ private:
+  struct Shown {
+    std::uint8_t ch;
+    std::uint32_t fg;  // colour key, or kAnyColour for a blank glyph
+    std::uint32_t bg;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  static constexpr std::uint32_t kAnyColour = 0xfffffffe;
+  static constexpr std::uint32_t kUnknown = 0xffffffff;
+
+  void notice(const Machine& m, OutBuffer& out);
+  void move_to(int x, int y, OutBuffer& out);
+
+  ColourMode mode_;
+  int term_columns_ = 0, term_rows_ = 0;
+  Shown shown_[kMaxRows * kColumns];
+  bool full_ = true;    // repaint everything at the next frame
+  int rows_shown_ = 0;  // rows of the mode last drawn
+  bool notice_shown_ = false;
+  bool shows_blink_ = false;
+  std::uint32_t bells_ = 0;
+  bool bells_known_ = false;
+  // The terminal's state as the last frame left it (-1 / kUnknown: not known).
+  int cur_x_ = -1, cur_y_ = -1;
+  std::uint32_t cur_fg_ = kUnknown, cur_bg_ = kUnknown;
+  int cursor_visible_ = -1;
+  int cursor_shape_ = -1;
+};
+
+// The screen to leave behind on the main screen, printed where the terminal's cursor is: the
+// rows above the cursor's row in their colours, then its row up to the cursor, colours reset,
+// so the shell's prompt continues where the program left its cursor.
+void final_screen(const Machine& m, ColourMode mode, OutBuffer& out);
+
+}  // namespace con::term

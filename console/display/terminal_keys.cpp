@@ -1,0 +1,448 @@
+#include "console/display/terminal_keys.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace con::term {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1b;
+
+// DOS scan codes of the grey keys: plain, with Ctrl, with Alt (0: none).
+struct NavKey {
+  std::uint8_t plain, ctrl, alt;
+};
+constexpr NavKey kUp{72, 141, 152}, kDown{80, 145, 160}, kRight{77, 116, 157}, kLeft{75, 115, 155},
+    kHome{71, 119, 151}, kEnd{79, 117, 159}, kPgUp{73, 132, 153}, kPgDn{81, 118, 161},
+    kIns{82, 146, 162}, kDel{83, 147, 163};
+
+// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+
+Keystroke nav(const NavKey& k, int mods) {
+  if ((mods & kCtrl) && k.ctrl) return extended_key(k.ctrl);
+  if ((mods & kAlt) && k.alt) return extended_key(k.alt);
+  return extended_key(k.plain);
+}
+
+// Function key 1-12 with modifiers.
+Keystroke function_key(int n, int mods) {
+  if (n >= 11) {
+    const int base = (mods & kAlt) ? 139 : (mods & kCtrl) ? 137 : (mods & kShift) ? 135 : 133;
+    return extended_key(static_cast<std::uint8_t>(base + n - 11));
+  }
+  const int base = (mods & kAlt) ? 104 : (mods & kCtrl) ? 94 : (mods & kShift) ? 84 : 59;
+  return extended_key(static_cast<std::uint8_t>(base + n - 1));
+}
+
+// Alt with a typed character: the letters' Alt scan codes, Alt+1 ... Alt+0 as F1 ... F10 (many
+// desktop terminals keep F1 and F10 for themselves).
+bool alt_key(std::uint8_t c, Keystroke& out) {
+  static constexpr char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  if (c >= '1' && c <= '9') {
+    out = function_key(c - '0', 0);
+    return true;
+  }
+  if (c == '0') {
+    out = function_key(10, 0);
+    return true;
+  }
+  if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
+  if (c >= 'a' && c <= 'z') {
+    for (std::size_t i = 0; i < sizeof kRows - 1; ++i)
+      if (kRows[i] == static_cast<char>(c)) {
+        out = extended_key(static_cast<std::uint8_t>(16 + i));
+        return true;
+      }
+  }
+  return false;
+}
+
+// One byte below 0x80 typed on its own.
+Keystroke ascii_key(std::uint8_t c) {
+  if (c == 0) return extended_key(3);  // Ctrl-@ / Ctrl-Space
+  if (c == 0x7f) return plain_key(8);  // Backspace sending DEL
+  return plain_key(c);
+}
+
+// A key given by its character (CSI u and xterm's modifyOtherKeys).
+bool codepoint_key(unsigned cp, int mods, Keystroke& out) {
+  if (cp < 0x80) {
+    auto c = static_cast<std::uint8_t>(cp);
+    if (mods & kCtrl) {
+      if (c >= 'a' && c <= 'z')
+        c = static_cast<std::uint8_t>(c - 'a' + 1);
+      else if (c >= '@' && c <= '_')
+        c = static_cast<std::uint8_t>(c - '@');
+    }
+    if ((mods & kAlt) && c >= 0x20 && c < 0x7f) return alt_key(c, out);
+    out = ascii_key(c);
+    return true;
+  }
+  const int code = unicode_to_cp437(static_cast<char32_t>(cp));
+  if (code < 0x80) return false;  // a control code never comes in as text
+  out = plain_key(static_cast<std::uint8_t>(code));
+  return true;
+}
+
+// A tilde key (ESC [ n ~) by its number.
+bool tilde_key(unsigned n, int mods, Keystroke& out) {
+  switch (n) {
+    case 1:
+    case 7:
+      out = nav(kHome, mods);
+      return true;
+    case 2:
+      out = nav(kIns, mods);
+      return true;
+    case 3:
+      out = nav(kDel, mods);
+      return true;
+    case 4:
+    case 8:
+      out = nav(kEnd, mods);
+      return true;
+    case 5:
+      out = nav(kPgUp, mods);
+      return true;
+    case 6:
+      out = nav(kPgDn, mods);
+      return true;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      out = function_key(static_cast<int>(n) - 10, mods);
+      return true;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      out = function_key(static_cast<int>(n) - 11, mods);
+      return true;
+    case 23:
+    case 24:
+      out = function_key(static_cast<int>(n) - 12, mods);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A key named by a final letter (CSI or SS3 forms).
+bool letter_key(std::uint8_t f, int mods, Keystroke& out) {
+  switch (f) {
+    case 'A':
+      out = nav(kUp, mods);
+      return true;
+    case 'B':
+      out = nav(kDown, mods);
+      return true;
+    case 'C':
+      out = nav(kRight, mods);
+      return true;
+    case 'D':
+      out = nav(kLeft, mods);
+      return true;
+    case 'H':
+      out = nav(kHome, mods);
+      return true;
+    case 'F':
+      out = nav(kEnd, mods);
+      return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      out = function_key(f - 'P' + 1, mods);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::add(const char* sequence, Keystroke key) {
+  const std::size_t len = std::strlen(sequence);
+  if (len < 2 || len > sizeof table_[0].bytes || static_cast<std::uint8_t>(sequence[0]) != kEsc)
+    return;
+  for (std::size_t i = 0; i < entries_; ++i) {
+    if (table_[i].len == len && std::memcmp(table_[i].bytes, sequence, len) == 0) {
+      table_[i].key = key;
+      return;
+    }
+  }
+  if (entries_ == kMaxEntries) return;
+  Entry& e = table_[entries_++];
+  std::memcpy(e.bytes, sequence, len);
+  e.len = static_cast<std::uint8_t>(len);
+  e.key = key;
+}
+
+bool KeyDecoder::push(std::uint8_t byte) {
+  switch (skip_) {
+    case Skip::none:
+      break;
+    case Skip::csi:
+      if (byte >= 0x20 && byte <= 0x3f) return true;
+      skip_ = Skip::none;
+      if (byte <= 0x7e && byte >= 0x40) return true;  // its final byte
+      break;
+    case Skip::string:
+      if (byte == 0x07) skip_ = Skip::none;
+      if (byte == kEsc) skip_ = Skip::string_esc;
+      return true;
+    case Skip::string_esc:
+      skip_ = byte == kEsc ? Skip::string_esc : byte == '\\' ? Skip::none : Skip::string;
+      return true;
+  }
+  if (len_ == sizeof buf_) return false;
+  buf_[len_++] = byte;
+  return true;
+}
+
+bool KeyDecoder::next(Keystroke& out, bool timed_out) {
+  while (len_ > 0) {
+    // With a full buffer nothing more can arrive to finish a sequence.
+    const bool full = len_ == sizeof buf_;
+    std::size_t used = 0;
+    const Verdict v = decide(timed_out || full, out, used);
+    if (v == Verdict::wait) return false;
+    if (full && v == Verdict::drop && used == len_ && buf_[0] == kEsc) {
+      skip_ = buf_[1] == '[' ? Skip::csi : Skip::string;
+    }
+    std::memmove(buf_, buf_ + used, len_ - used);
+    len_ -= used;
+    if (v == Verdict::key) return true;
+  }
+  return false;
+}
+
+KeyDecoder::Verdict KeyDecoder::decide(bool timed_out, Keystroke& out, std::size_t& used) const {
+  const std::uint8_t b0 = buf_[0];
+  if (b0 >= 0x80) return decide_utf8(timed_out, out, used);
+  if (b0 != kEsc) {
+    out = ascii_key(b0);
+    used = 1;
+    return Verdict::key;
+  }
+
+  // The terminal's own strings first: the longest one the buffer starts with.
+  std::size_t best = 0;
+  bool could_grow = false;
+  for (std::size_t i = 0; i < entries_; ++i) {
+    const Entry& e = table_[i];
+    if (e.len <= len_) {
+      if (e.len > best && std::memcmp(e.bytes, buf_, e.len) == 0) {
+        best = e.len;
+        out = e.key;
+      }
+    } else if (std::memcmp(e.bytes, buf_, len_) == 0) {
+      could_grow = true;
+    }
+  }
+  if (best > 0) {
+    used = best;
+    return Verdict::key;
+  }
+  if (could_grow && !timed_out) return Verdict::wait;
+
+  if (len_ == 1) {
+    if (!timed_out) return Verdict::wait;
+    out = plain_key(kEsc);
+    used = 1;
+    return Verdict::key;
+  }
+  const std::uint8_t b1 = buf_[1];
+  if (b1 == '[') return decide_csi(timed_out, out, used);
+  // DCS, SOS, OSC, PM, APC: strings a terminal sends in answer to queries, never keys
+  // (Alt+Shift+P and the like give way to them).
+  if ((b1 == 'P' || b1 == 'X' || b1 == ']' || b1 == '^' || b1 == '_') && (len_ > 2 || !timed_out))
+    return decide_string(timed_out, used);
+  if (b1 == 'O' && (len_ > 2 || !timed_out)) return decide_ss3(timed_out, out, used);
+  if (b1 >= 0x20 && b1 < 0x7f) {
+    used = 2;
+    return alt_key(b1, out) ? Verdict::key : Verdict::drop;
+  }
+  // ESC before another ESC, a control byte or a non-ASCII character: Esc on its own; the
+  // byte after it is a key of its own.
+  out = plain_key(kEsc);
+  used = 1;
+  return Verdict::key;
+}
+
+KeyDecoder::Verdict KeyDecoder::decide_csi(bool timed_out, Keystroke& out,
+                                           std::size_t& used) const {
+  if (len_ == 2) {
+    used = 2;
+    return timed_out ? Verdict::drop : Verdict::wait;
+  }
+  if (buf_[2] == '[') {  // Linux console F1-F5: ESC [ [ A ... ESC [ [ E
+    if (len_ == 3) {
+      used = 3;
+      return timed_out ? Verdict::drop : Verdict::wait;
+    }
+    used = 4;
+    const std::uint8_t f = buf_[3];
+    if (f < 'A' || f > 'E') return Verdict::drop;
+    out = function_key(f - 'A' + 1, 0);
+    return Verdict::key;
+  }
+
+  unsigned params[4] = {0, 0, 0, 0};
+  std::size_t count = 0;
+  bool private_marker = false;
+  std::size_t i = 2;
+  for (; i < len_; ++i) {
+    const std::uint8_t c = buf_[i];
+    if (c >= '0' && c <= '9') {
+      if (count == 0) count = 1;
+      if (count <= 4 && params[count - 1] < 100000)
+        params[count - 1] = params[count - 1] * 10 + (c - '0');
+    } else if (c == ';' || c == ':') {
+      count = (count == 0 ? 1 : count) + 1;
+    } else if (c >= '<' && c <= '?') {
+      private_marker = true;
+    } else if (c == '$' || (c >= 0x40 && c <= 0x7e)) {
+      break;  // the final byte ($ ends rxvt's shifted keys)
+    } else if (c >= 0x20 && c <= 0x2f) {
+      // intermediate bytes: carried, never part of a key we know
+      private_marker = true;
+    } else {
+      // A byte that cannot be inside a sequence: what came before was cut short.
+      used = i;
+      return Verdict::drop;
+    }
+  }
+  if (i == len_) {
+    used = len_;
+    return timed_out ? Verdict::drop : Verdict::wait;
+  }
+  used = i + 1;
+  if (private_marker) return Verdict::drop;
+
+  const std::uint8_t f = buf_[i];
+  const unsigned p0 = count >= 1 ? params[0] : 0;
+  const int mods = count >= 2 && params[1] >= 1 ? static_cast<int>(params[1] - 1) : 0;
+  bool known = false;
+  switch (f) {
+    case '~':
+      if (p0 == 27 && count >= 3) {  // modifyOtherKeys: ESC [ 27 ; mods ; char ~
+        known = codepoint_key(params[2], mods, out);
+      } else {
+        known = tilde_key(p0, mods, out);
+      }
+      break;
+    case '^':
+      known = tilde_key(p0, kCtrl, out);
+      break;  // rxvt Ctrl
+    case '@':
+      known = tilde_key(p0, kCtrl | kShift, out);
+      break;  // rxvt Ctrl+Shift
+    case '$':
+      known = tilde_key(p0, kShift, out);
+      break;  // rxvt Shift
+    case 'Z':
+      out = extended_key(15);
+      known = true;
+      break;  // Shift-Tab
+    case 'u':
+      known = codepoint_key(p0, mods, out);
+      break;  // CSI u
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt Shift+arrows
+      known = letter_key(static_cast<std::uint8_t>(f - 'a' + 'A'), kShift, out);
+      break;
+    default:
+      known = letter_key(f, mods, out);
+      break;
+  }
+  return known ? Verdict::key : Verdict::drop;
+}
+
+KeyDecoder::Verdict KeyDecoder::decide_ss3(bool timed_out, Keystroke& out,
+                                           std::size_t& used) const {
+  if (len_ == 2) {
+    used = 2;
+    return Verdict::wait;
+  }
+  // Some terminals put a modifier digit between O and the letter (ESC O 5 P).
+  std::size_t i = 2;
+  int mods = 0;
+  while (i < len_ && buf_[i] >= '0' && buf_[i] <= '9') {
+    mods = buf_[i] - '1';
+    ++i;
+  }
+  if (i == len_) {
+    used = len_;
+    return timed_out ? Verdict::drop : Verdict::wait;
+  }
+  used = i + 1;
+  const std::uint8_t f = buf_[i];
+  if (mods < 0) mods = 0;
+  if (f >= 'a' && f <= 'd') {  // rxvt Ctrl+arrows
+    return letter_key(static_cast<std::uint8_t>(f - 'a' + 'A'), kCtrl, out) ? Verdict::key
+                                                                            : Verdict::drop;
+  }
+  if (f == 'M') {  // keypad Enter
+    out = plain_key(13);
+    return Verdict::key;
+  }
+  if (f >= 'j' && f <= 'y') {  // keypad in application mode: * + , - . / 0-9
+    out = plain_key(static_cast<std::uint8_t>(f - 'j' + '*'));
+    return Verdict::key;
+  }
+  return letter_key(f, mods, out) ? Verdict::key : Verdict::drop;
+}
+
+KeyDecoder::Verdict KeyDecoder::decide_string(bool timed_out, std::size_t& used) const {
+  for (std::size_t i = 2; i < len_; ++i) {
+    if (buf_[i] == 0x07) {  // BEL ends it
+      used = i + 1;
+      return Verdict::drop;
+    }
+    if (buf_[i] == kEsc && i + 1 < len_) {  // ST (ESC \\) ends it
+      used = buf_[i + 1] == '\\' ? i + 2 : i;
+      return Verdict::drop;
+    }
+  }
+  used = len_;
+  return timed_out ? Verdict::drop : Verdict::wait;
+}
+
+KeyDecoder::Verdict KeyDecoder::decide_utf8(bool timed_out, Keystroke& out,
+                                            std::size_t& used) const {
+  const std::uint8_t b0 = buf_[0];
+  const std::size_t need = b0 >= 0xf0 && b0 < 0xf8 ? 4 : b0 >= 0xe0 ? 3 : b0 >= 0xc2 ? 2 : 0;
+  if (need == 0 || b0 >= 0xf8) {
+    used = 1;
+    return Verdict::drop;
+  }
+  for (std::size_t i = 1; i < need && i < len_; ++i) {
+    if ((buf_[i] & 0xc0) != 0x80) {
+      used = i;
+      return Verdict::drop;
+    }
+  }
+  if (len_ < need) {
+    used = len_;
+    return timed_out ? Verdict::drop : Verdict::wait;
+  }
+  used = need;
+  char32_t u = 0;
+  if (utf8_decode(reinterpret_cast<const char*>(buf_), need, u) != need) return Verdict::drop;
+  const int code = unicode_to_cp437(u);
+  // Only characters of the upper half: a control code never comes in as text.
+  if (code < 0x80) return Verdict::drop;
+  out = plain_key(static_cast<std::uint8_t>(code));
+  return Verdict::key;
+}
+
+}  // namespace con::term

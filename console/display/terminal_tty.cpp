@@ -1,0 +1,256 @@
+#include "console/display/terminal_tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "console/dos_file.h"
+
+namespace con::term {
+
+namespace {
+
+// Alternate screen, no autowrap (every frame places its cells itself).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
+// End a synchronized update cut short, default colours, the user's cursor, autowrap, main
+// screen.
+constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kAllSignals[] = {SIGTERM, SIGHUP, SIGINT,   SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
+                               SIGFPE,  SIGILL, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
+
+int g_in = -1, g_out = -1;
+bool g_opened_tty = false;  // g_in == g_out came from opening /dev/tty
+termios g_saved;
+termios g_raw;
+volatile sig_atomic_t g_active = 0;  // the terminal is in our modes
+volatile sig_atomic_t g_exit_signal = 0;
+volatile sig_atomic_t g_redraw = 0;
+int g_wake[2] = {-1, -1};
+struct sigaction g_previous[sizeof kAllSignals / sizeof kAllSignals[0]];
+bool g_handlers = false;
+alignas(16) char g_alt_stack[64 * 1024];
+
+void write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w > 0) {
+      data += w;
+      n -= static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 1000);
+    } else {
+      return;  // the terminal is gone
+    }
+  }
+}
+
+void wake() {
+  const char b = 1;
+  const int saved = errno;
+  if (g_wake[1] >= 0) (void)!::write(g_wake[1], &b, 1);
+  errno = saved;
+}
+
+void enter_modes() {
+  ::tcsetattr(g_in, TCSADRAIN, &g_raw);
+  write_all(g_out, kEnter, sizeof kEnter - 1);
+  g_active = 1;
+}
+
+// The files first, then the terminal, then the default end of the signal.
+[[noreturn]] void die_of(int sig, bool flush_files) {
+  if (flush_files) dos_close_all();
+  tty_restore();
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+  ::_exit(128 + sig);
+}
+
+void on_exit_signal(int sig) {
+  if (g_exit_signal == 0) {
+    g_exit_signal = sig;
+    alarm(2);
+    wake();
+    return;
+  }
+  die_of(sig, true);  // asked twice: no more waiting
+}
+
+void on_alarm(int) {
+  if (g_exit_signal != 0) die_of(g_exit_signal, true);
+}
+
+void on_fatal(int sig) {
+  die_of(sig, false);
+}
+
+void on_winch(int) {
+  g_redraw = 1;
+  wake();
+}
+
+void on_stop(int) {
+  const int saved = errno;
+  tty_restore();
+  std::signal(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);  // stops here until SIGCONT
+  errno = saved;
+}
+
+void on_continue(int) {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (!g_active && g_in >= 0) enter_modes();
+  g_redraw = 1;
+  wake();
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  std::size_t i = 0;
+  while (kAllSignals[i] != sig) ++i;
+  sigaction(sig, &sa, &g_previous[i]);
+}
+
+void install_handlers() {
+  stack_t ss{};
+  ss.ss_sp = g_alt_stack;
+  ss.ss_size = sizeof g_alt_stack;
+  sigaltstack(&ss, nullptr);
+  for (int sig : kExitSignals) install(sig, on_exit_signal, SA_RESTART);
+  // A crash may come from a blown stack; the handler runs on its own stack, and a second
+  // fault inside it ends the process at once.
+  for (int sig : kFatalSignals) install(sig, on_fatal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
+  install(SIGWINCH, on_winch, SA_RESTART);
+  install(SIGALRM, on_alarm, SA_RESTART);
+  install(SIGTSTP, on_stop, SA_RESTART);
+  install(SIGCONT, on_continue, SA_RESTART);
+  g_handlers = true;
+}
+
+}  // namespace
+
+bool tty_open(TtyFds& fds, std::string& error) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    g_in = STDIN_FILENO;
+    g_out = STDOUT_FILENO;
+  } else {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      error = "no terminal to show the screen on (try --display=window or --display=none)";
+      return false;
+    }
+    g_in = g_out = fd;
+    g_opened_tty = true;
+  }
+  if (::tcgetattr(g_in, &g_saved) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    tty_release();
+    return false;
+  }
+  if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    tty_release();
+    return false;
+  }
+  g_raw = g_saved;
+  g_raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  g_raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  g_raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  g_raw.c_cflag |= CS8;
+  g_raw.c_cc[VMIN] = 1;
+  g_raw.c_cc[VTIME] = 0;
+  g_exit_signal = 0;
+  g_redraw = 0;
+  install_handlers();
+  enter_modes();
+  fds.in = g_in;
+  fds.out = g_out;
+  return true;
+}
+
+void tty_restore() {
+  if (!g_active) return;
+  g_active = 0;
+  write_all(g_out, kLeave, sizeof kLeave - 1);
+  // Unread input (answers to queries, keys typed at the end) stays out of the shell.
+  ::tcsetattr(g_in, TCSAFLUSH, &g_saved);
+}
+
+void tty_release() {
+  tty_restore();
+  if (g_handlers) {
+    alarm(0);
+    for (std::size_t i = 0; i < sizeof kAllSignals / sizeof kAllSignals[0]; ++i)
+      sigaction(kAllSignals[i], &g_previous[i], nullptr);
+    stack_t ss{};
+    ss.ss_flags = SS_DISABLE;
+    sigaltstack(&ss, nullptr);
+    g_handlers = false;
+  }
+  for (int& fd : g_wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  if (g_opened_tty && g_in >= 0) ::close(g_in);
+  g_opened_tty = false;
+  g_in = g_out = -1;
+}
+
+void tty_write(const char* data, std::size_t n) {
+  if (g_out >= 0) write_all(g_out, data, n);
+}
+
+int tty_wake_fd() {
+  return g_wake[0];
+}
+
+int tty_take_exit_signal() {
+  char drain[64];
+  while (g_wake[0] >= 0 && ::read(g_wake[0], drain, sizeof drain) > 0) {
+  }
+  const int sig = g_exit_signal;
+  if (sig != 0) alarm(0);
+  return sig;
+}
+
+bool tty_take_redraw() {
+  if (!g_redraw) return false;
+  g_redraw = 0;
+  return true;
+}
+
+bool tty_size(int& columns, int& rows) {
+  winsize ws{};
+  if (g_out < 0 || ::ioctl(g_out, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+    return false;
+  columns = ws.ws_col;
+  rows = ws.ws_row;
+  return true;
+}
+
+}  // namespace con::term

@@ -1,0 +1,43 @@
+// The terminal device while a program runs on it: raw mode (Ctrl-C and Ctrl-Z come as keys),
+// the alternate screen without autowrap, and putting everything back on every way out: a
+// normal end, SIGTERM, SIGHUP, SIGINT, SIGQUIT, a stop from outside and a crash.
+//
+// SIGTERM, SIGHUP and SIGINT are answered at the display's next wait for input, where the
+// program can end in order (files flushed and closed, the screen given back); if it does not
+// get there within two seconds, the handler flushes the files and restores the terminal
+// itself. SIGQUIT and crashes restore the terminal and die of the signal as they would have.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace con::term {
+
+struct TtyFds {
+  int in = -1;   // keys come from here
+  int out = -1;  // frames go here
+};
+
+// Finds the terminal (standard input and output, else /dev/tty), switches it to raw mode,
+// enters the alternate screen and installs the signal handlers. False with a message when
+// there is no terminal.
+bool tty_open(TtyFds& fds, std::string& error);
+// Modes, cursor, colours and the main screen as they were; the handlers stay. Safe to call
+// more than once and from a signal handler.
+void tty_restore();
+// Removes the handlers and closes what tty_open opened.
+void tty_release();
+
+// Writes all of data (a frame, one write where the terminal takes it whole).
+void tty_write(const char* data, std::size_t n);
+
+// Readable when a signal has come in (read it empty with tty_take_*).
+int tty_wake_fd();
+// The exit signal waiting to be answered (SIGTERM, SIGHUP, SIGINT), or 0; stops the
+// two-second fallback.
+int tty_take_exit_signal();
+// The terminal changed size or came back from a stop since the last call.
+bool tty_take_redraw();
+// The terminal's size; false when it does not say.
+bool tty_size(int& columns, int& rows);
+
+}  // namespace con::term

@@ -1,0 +1,71 @@
+// A small program for the terminal display's tests, run inside tmux: it draws a known screen
+// (colours, block and symbol glyphs, and a row of cells holding terminal control bytes),
+// writes the DOS code of every key it reads on row 4, and on 'q' leaves a known last screen.
+// With PROBE_FILE set it keeps that file open and writes the codes there as well, so a test
+// can see that they reach the disk when the program is ended by a signal.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/conio.h"
+#include "console/dos_file.h"
+#include "console/machine.h"
+#include "console/platform.h"
+
+namespace {
+
+void put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
+  con::machine.video.cells[y * con::kColumns + x] = con::make_cell(ch, attr);
+}
+
+int probe_main(int, char**) {
+  if (const char* pid_file = std::getenv("PROBE_PID_FILE")) {
+    if (FILE* f = std::fopen(pid_file, "w")) {
+      std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+      std::fclose(f);
+    }
+  }
+  con::DosFile* log = nullptr;
+  if (const char* path = std::getenv("PROBE_FILE")) log = con::dos_fopen(path, "w");
+
+  con::_setcursortype(con::_NORMALCURSOR);
+  con::textattr(0x1e);  // yellow on blue
+  con::gotoxy(1, 1);
+  con::cprintf("PROBE");
+  put(0, 1, 0xdb, 0x4e);  // full block, yellow on red
+  put(1, 1, 0x01, 0x0a);  // smiling face, light green
+  put(2, 1, 0xb0, 0x07);  // light shade
+  // Bytes that would be commands if they reached the terminal raw: OSC 0 (set the title)
+  // ended by BEL, a C1 CSI, DCS and OSC, and DEL.
+  const std::uint8_t hostile[] = {0x1b, ']',  '0',  ';',  'X',  0x07, 0x9b, '2',
+                                  'J',  0x90, 0x9d, 0x7f, 0x1b, '[',  '2',  'J'};
+  for (std::size_t i = 0; i < sizeof hostile; ++i) put(static_cast<int>(i), 2, hostile[i], 0x07);
+
+  con::textattr(0x07);
+  con::gotoxy(1, 4);
+  for (;;) {
+    int k = con::getch();
+    if (k == 'q') break;
+    if (k == 0) {
+      k = con::getch();
+      con::cprintf("0,%d ", k);
+      if (log) con::dos_fprintf(log, "0,%d ", k);
+    } else {
+      con::cprintf("%d ", k);
+      if (log) con::dos_fprintf(log, "%d ", k);
+    }
+  }
+  if (log) con::dos_fclose(log);
+  con::textattr(0x0c);
+  con::gotoxy(1, 6);
+  con::cprintf("GOODBYE");
+  con::gotoxy(1, 7);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return con::run_program(argc, argv, "probe", "1", probe_main);
+}
