@@ -1,0 +1,141 @@
+#include "viewer/file_display.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "console/conio.h"
+#include "console/dos_file.h"
+#include "viewer/fader.h"
+#include "viewer/renderer.h"
+#include "viewer/screen_utils.h"
+
+namespace view {
+
+namespace {
+
+constexpr int kListRows = 25;
+constexpr int kEsc = 27;
+
+// Bytes of the browse keys as getch gives them; the 0 in front of an extended key matches
+// none, so the capital letters with these codes act alike.
+constexpr int kPgUp = 73;
+constexpr int kPgDn = 81;
+constexpr int kHome = 71;
+constexpr int kEnd = 79;
+constexpr int kUp = 72;
+constexpr int kDown = 80;
+
+con::cell list_screen[kListRows * con::kColumns];
+char piece[kPieceSize];
+
+void copy_row(con::cell* to, const con::cell* from) {
+  std::memcpy(to, from, sizeof(con::cell) * con::kColumns);
+}
+
+con::cell* screen_row(int row) {
+  return renderer.video + row * con::kColumns;
+}
+
+// Every piece is drawn as soon as it is read; the piece in which the end was met is drawn
+// too. A read error ends the drawing with what was drawn so far.
+void draw_file(con::DosFile* f) {
+  do {
+    piece[0] = '\0';
+    if (!con::dos_fgets(piece, kPieceSize, f) && con::dos_ferror(f)) return;
+    ANSI_WRITE(piece);
+  } while (!con::dos_feof(f) && !con::dos_ferror(f));
+}
+
+void append_screen() {
+  for (int row = 0; row < renderer.screen_rows; ++row) {
+    if (renderer.scrollback_rows >= kScrollbackRows) return;
+    copy_row(scrollback_store[renderer.scrollback_rows], screen_row(row));
+    ++renderer.scrollback_rows;
+  }
+}
+
+}  // namespace
+
+void SCROLLBACK_VIEW() {
+  while (con::kbhit()) con::getch();  // keys typed while the file was drawn are dropped
+
+  const int last = renderer.scrollback_rows - renderer.screen_rows;
+  std::uint16_t top = static_cast<std::uint16_t>(last);
+  int key;
+  do {
+    key = con::getch();
+    renderer.saved_pos = 0;  // the redraw flag
+    int moved = -1;
+    if (key == kPgUp && top > 0) {
+      moved = top > kPageStep ? top - kPageStep : 0;
+    } else if (key == kPgDn && top < last) {
+      moved = top + kPageStep < last ? top + kPageStep : last;
+    } else if (key == kHome && top != 0) {
+      moved = 0;
+    } else if (key == kEnd && top != last) {
+      moved = last;
+    } else if (key == kUp && top > 0) {
+      moved = top - 1;
+    } else if (key == kDown && top < last) {
+      moved = top + 1;
+    }
+    if (moved >= 0) {
+      top = static_cast<std::uint16_t>(moved);
+      renderer.saved_pos = 1;
+    }
+    if (renderer.saved_pos == 1) {
+      for (int j = 0; j < renderer.screen_rows; ++j)
+        copy_row(screen_row(j), scrollback_store[top + j]);
+    }
+  } while (key != kEsc);
+}
+
+void VIEW_FILE(const char* path, int mode) {
+  // Opened first so that a file that has gone or may not be read leaves the list screen,
+  // the text mode and the palette untouched.
+  con::DosFile* f = con::dos_fopen(path, "r");
+  if (!f) return;
+
+  con::gettext(1, 1, con::kColumns, kListRows, list_screen);
+  if (mode == 50) {
+    con::textmode(con::C4350);
+    renderer.screen_rows = 50;
+  } else {
+    con::textmode(con::C80);
+    renderer.screen_rows = 25;
+  }
+  con::_setcursortype(con::_NOCURSOR);
+  con::clrscr();
+
+  std::memset(scrollback_store, 0, sizeof scrollback_store);
+  renderer.scrollback_rows = 0;
+  renderer.cursor_pos = 0;
+  renderer.fg_color = 7;
+  renderer.bg_color = 0;
+  renderer.bright = 0;
+  renderer.blink = 0;
+
+  draw_file(f);
+  append_screen();
+
+  if (renderer.scrollback_off == 0) {
+    SCROLLBACK_VIEW();
+  } else {
+    const int colour = static_cast<int>(static_cast<std::int32_t>(con::rand()) * 7 / 32768);
+    PRESS_A_KEY(renderer.screen_rows - 1, "   PRESS A KEY   ", colour);
+  }
+  con::dos_fclose(f);
+
+  FADE_OUT(10);
+  // From 50 rows this is a real mode set: video memory cleared, the default colours loaded
+  // at full brightness. The second fade-out blacks them at its first step, so the list
+  // screen put back below stays dark until the fade-in.
+  con::textmode(con::C80);
+  renderer.screen_rows = 25;
+  con::_setcursortype(con::_NOCURSOR);
+  if (mode == 50) FADE_OUT(0);
+  con::puttext(1, 1, con::kColumns, kListRows, list_screen);
+  FADE_IN(10);
+}
+
+}  // namespace view

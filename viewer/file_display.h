@@ -1,0 +1,19 @@
+// Showing one art file: the file drawn through the renderer in 25 or 50 rows, the rows that
+// scroll off kept in the scrollback store, then a browse through the store (or a key prompt
+// with scrollback off), and the way back to the 80x25 list screen behind fades.
+#pragma once
+
+namespace view {
+
+constexpr int kPieceSize = 1500;  // one piece of a file: at most 1499 bytes and a NUL
+constexpr int kPageStep = 12;     // rows per PgUp and PgDn
+
+// path: a DOS path (directory with its backslash, then the name). mode: 25 or 50 rows.
+// Returns with the list screen as it was, in 80x25 with screen_rows 25, faded in. A file
+// that does not open leaves everything as it was.
+void VIEW_FILE(const char* path, int mode);
+
+// Pages through the scrollback store until Esc.
+void SCROLLBACK_VIEW();
+
+}  // namespace view
