@@ -1,0 +1,562 @@
+// The whole viewer on the machine, from start to Esc: fixture files in a scratch directory
+// that stands for the program's own, keys from a script. When the script runs out, getch
+// ends the program and the screen shows what the user saw at that moment.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cell.h"
+#include "console/conio.h"
+#include "console/dos_file.h"
+#include "console/key_script.h"
+#include "console/machine.h"
+#include "console/platform.h"
+#include "console/video_memory.h"
+#include "viewer/fader.h"
+#include "viewer/main_loop.h"
+#include "viewer/renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using view::main_loop;
+using view::renderer;
+
+constexpr std::uint8_t kPlain = 0x09;      // light blue on black
+constexpr std::uint8_t kHighlight = 0x70;  // black on light grey
+constexpr std::uint8_t kClear = 0x07;      // what clrscr leaves
+
+// A SAUCE record of 128 bytes with the title and author padded with spaces.
+std::string sauce(const std::string& title, const std::string& author) {
+  auto field = [](std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+  };
+  std::string r =
+      "SAUCE00" + field(title, 35) + field(author, 20) + field("Tavolk", 20) + "19940101";
+  r.resize(128, '\0');
+  return r;
+}
+
+// The DOS form of a host path: what the platform hands the program as argument 0.
+std::string dos_path(const fs::path& p) {
+  std::string s = p.string();
+  for (char& c : s) {
+    if (c == '/') c = '\\';
+  }
+  return s;
+}
+
+class ViewerMainTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tvkml.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    program_ = dos_path(dir_ / "TVKVIEW.EXE");
+  }
+  void TearDown() override {
+    con::machine.script = nullptr;
+    con::dos_close_all();
+    fs::remove_all(dir_);
+  }
+
+  // An empty scratch directory again, for the next case of a table.
+  void fresh_dir() const {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+  }
+  void write(const std::string& name, const std::string& bytes, const fs::path& sub = "") const {
+    fs::create_directories(dir_ / sub);
+    std::ofstream(dir_ / sub / name, std::ios::binary) << bytes;
+  }
+  // n files PIC0.TVK ... with titles T0 ... and authors A0 ...
+  void write_pictures(int n) const {
+    for (int i = 0; i < n; ++i) {
+      const std::string k = std::to_string(i);
+      write("PIC" + k + ".TVK", "picture " + k + "\n\x1a" + sauce("T" + k, "A" + k));
+    }
+  }
+
+  // Runs the program from a clean machine; true when it ended through Esc, false when the
+  // key script ran out first.
+  bool run(const std::string& keys) {
+    con::machine_reset(true);
+    view::renderer_reset();
+    view::fader_reset();
+    view::main_loop_reset();
+    std::string error;
+    script_ = con::KeyScript{};
+    EXPECT_TRUE(con::parse_key_script(keys, script_, error)) << error;
+    con::machine.script = &script_;
+    std::vector<char> arg0(program_.begin(), program_.end());
+    arg0.push_back('\0');
+    char* argv[] = {arg0.data(), nullptr};
+    try {
+      view::VIEWER_MAIN(1, argv);
+    } catch (const con::ProgramExit& e) {
+      EXPECT_EQ(e.status, 3);
+      return false;
+    }
+    return true;
+  }
+
+  // Screen positions count from 1 here, as on the status bar.
+  static con::cell at(int column, int row) {
+    return con::machine.video.cells[(row - 1) * con::kColumns + column - 1];
+  }
+  static std::string text(int column, int row, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(con::cell_char(at(column + i, row)));
+    return s;
+  }
+  static std::string screen() {
+    return std::string(reinterpret_cast<const char*>(con::machine.video.cells),
+                       25 * con::kColumns * sizeof(con::cell));
+  }
+  // The list row as the program prints it.
+  static std::string entry(const char* name, int size, const char* title, const char* author) {
+    char row[80];
+    std::snprintf(row, sizeof row, "%-12s %4dk %35s %20s", name, size, title, author);
+    return row;
+  }
+  static std::string picture_entry(int i) {
+    const std::string k = std::to_string(i);
+    const std::string name = "PIC" + k + ".TVK";
+    std::string title = "T" + k, author = "A" + k;
+    title.resize(35, ' ');  // the record's padding stays part of the fields
+    author.resize(20, ' ');
+    return entry(name.c_str(), 0, title.c_str(), author.c_str());
+  }
+  // Entry shown on a list row, and whether it carries the highlight there.
+  void expect_row(int row, const std::string& want, bool highlighted) const {
+    EXPECT_EQ(text(4, row, 75), want) << "row " << row;
+    for (int c = 4; c <= 78; ++c) {
+      const std::uint8_t a = con::cell_attr(at(c, row));
+      EXPECT_EQ(a, highlighted && c <= 15 ? kHighlight : kPlain) << "row " << row << " col " << c;
+    }
+  }
+  static int thumb() {
+    int row = 0;
+    for (int r = 16; r <= 19; ++r) {
+      const con::cell c = at(79, r);
+      EXPECT_EQ(con::cell_attr(c), 0x08) << "scroll bar row " << r;
+      if (con::cell_char(c) == 0xDB) {
+        EXPECT_EQ(row, 0) << "two thumbs";
+        row = r;
+      } else {
+        EXPECT_EQ(con::cell_char(c), 0xB0) << "scroll bar row " << r;
+      }
+    }
+    return row;
+  }
+
+  fs::path dir_;
+  std::string program_;
+  con::KeyScript script_;
+};
+
+TEST_F(ViewerMainTest, StatusBarAfterStartUp) {
+  ASSERT_FALSE(run(""));
+  const std::string directory = dos_path(dir_) + "\\";
+  ASSERT_LE(directory.size(), 42u);
+  struct Item {
+    int row, column;
+    std::string text;
+    std::uint8_t attr;
+  };
+  const std::vector<Item> items = {
+      {23, 2, "F1 ", 0x0F},        {23, 5, "Help", 0x07},
+      {23, 23, "F2 ", 0x0F},       {23, 26, "Display Mode ", 0x07},
+      {23, 39, "[", 0x08},         {23, 40, "80x25", 0x09},
+      {23, 45, "]", 0x08},         {23, 47, "F3 ", 0x0F},
+      {23, 50, "Speed ", 0x07},    {23, 56, "[", 0x08},
+      {23, 57, "0", 0x09},         {23, 59, "]", 0x08},
+      {23, 61, "F4 ", 0x0F},       {23, 64, "Scrollback ", 0x07},
+      {23, 75, "[", 0x08},         {23, 76, "YES", 0x09},
+      {23, 79, "]", 0x08},         {24, 2, "F5 ", 0x0F},
+      {24, 5, "File Mask ", 0x07}, {24, 15, "[", 0x08},
+      {24, 16, "*.TVK", 0x09},     {24, 21, "]", 0x08},
+      {24, 23, "F6 ", 0x0F},       {24, 26, "Directory ", 0x07},
+      {24, 36, "[", 0x08},         {24, 37, directory, 0x09},
+      {24, 79, "]", 0x08},
+  };
+  std::map<std::pair<int, int>, con::cell> want;
+  for (int row = 22; row <= 25; ++row) {
+    for (int c = 1; c <= 80; ++c) want[{row, c}] = con::make_cell(' ', kClear);
+  }
+  for (const Item& it : items) {
+    for (std::size_t i = 0; i < it.text.size(); ++i) {
+      want[{it.row, it.column + static_cast<int>(i)}] =
+          con::make_cell(static_cast<std::uint8_t>(it.text[i]), it.attr);
+    }
+  }
+  for (const auto& [pos, cell] : want) {
+    EXPECT_EQ(at(pos.second, pos.first), cell) << "row " << pos.first << " col " << pos.second;
+  }
+  EXPECT_EQ(con::machine.video.cursor_shape, con::CursorShape::hidden);
+  // Faded in at the end of the scan.
+  for (int j = 0; j < view::kFadeEntries; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(con::machine.dac.rgb[j][c], view::fader.target_palette[j][c]) << j;
+    }
+  }
+}
+
+TEST_F(ViewerMainTest, ShortListsNeverScroll) {
+  // Down past the last entry stops there; the window stays as the scan drew it.
+  for (int n = 0; n <= 4; ++n) {
+    SCOPED_TRACE(std::to_string(n) + " files");
+    fresh_dir();
+    write_pictures(n);
+    write("OTHER.ANS", "not listed\n");
+    // Enter with nothing listed shows nothing.
+    ASSERT_FALSE(run(n == 0 ? "Enter Down Up" : "Down Down Down Down Down"));
+    EXPECT_EQ(main_loop.count, n);
+    const int last = n == 0 ? 0 : n - 1;
+    EXPECT_EQ(main_loop.selected, last);
+    for (int i = 0; i < 4; ++i) {
+      if (i < n) {
+        expect_row(16 + i, picture_entry(i), i == last);
+      } else {
+        EXPECT_EQ(text(4, 16 + i, 75), std::string(75, ' '));
+      }
+    }
+  }
+}
+
+TEST_F(ViewerMainTest, SevenFilesScrollTheWindow) {
+  write_pictures(7);
+  const struct {
+    const char* keys;
+    int first;  // entry shown on row 16
+    int selected;
+  } cases[] = {
+      {"Down Down Down", 0, 3},
+      {"Down Down Down Down", 1, 4},  // from the fourth entry the window moves up
+      {"Down Down Down Down Down Down Down Down", 3, 6},
+      {"Down Down Down Down Down Down Up Up Up", 3, 3},
+      {"Down Down Down Down Down Down Up Up Up Up", 2, 2},  // and down again from the top
+      {"Down Down Down Down Down Down Up Up Up Up Up Up Up", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_FALSE(run(c.keys));
+    EXPECT_EQ(main_loop.selected, c.selected);
+    for (int i = 0; i < 4; ++i) {
+      expect_row(16 + i, picture_entry(c.first + i), c.first + i == c.selected);
+    }
+    EXPECT_EQ(main_loop.highlight_row, 16 + c.selected - c.first);
+  }
+}
+
+TEST_F(ViewerMainTest, ThumbFollowsTheSelection) {
+  const struct {
+    int files;
+    const char* keys;
+    int thumb;
+  } cases[] = {
+      {2, "", 16},
+      {2, "Down", 19},
+      {2, "Down Up", 18},  // 0, a quarter and a half all hold: the last test wins
+      {3, "Down", 16},     // 1 is neither a quarter (0) nor the last: the thumb stays
+      {3, "Down Down", 19},
+      {3, "Down Down Up", 19},
+      {3, "Down Down Up Up", 18},
+      {8, "Down Down", 17},
+      {8, "Down Down Down Down", 18},
+      {8, "Down Down Down Down Down", 18},
+      {8, "Down Down Down Down Down Down", 18},
+      {8, "Down Down Down Down Down Down Down", 19},
+      {8, "Down Down Down Down Down Down Down Up", 19},
+      {8, "Down Down Down Down Down Down Down Up Up Up Up Up Up Up", 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.files) + " files: " + c.keys);
+    fresh_dir();
+    write_pictures(c.files);
+    ASSERT_FALSE(run(c.keys));
+    EXPECT_EQ(thumb(), c.thumb);
+    EXPECT_EQ(main_loop.thumb_row, c.thumb);
+  }
+}
+
+TEST_F(ViewerMainTest, SizesInThousands) {
+  write("A.TVK", std::string(999, 'a'));
+  write("B.TVK", std::string(1000, 'b'));
+  write("C.TVK", std::string(1234567, 'c'));
+  ASSERT_FALSE(run(""));
+  EXPECT_EQ(text(17, 16, 5), "   0k");
+  EXPECT_EQ(text(17, 17, 5), "   1k");
+  EXPECT_EQ(text(17, 18, 5), "1234k");
+  // No record: the title and author columns stay blank.
+  EXPECT_EQ(text(4, 18, 75), entry("C.TVK", 1234, "", ""));
+}
+
+TEST_F(ViewerMainTest, SettingsOnTheStatusBar) {
+  write_pictures(1);
+  const struct {
+    const char* keys;
+    int column, row;
+    const char* shown;
+    int display_mode, output_delay, scrollback_off;
+  } cases[] = {
+      {"F2", 43, 23, "50", 50, 0, 0},
+      {"F2 F2", 43, 23, "25", 25, 0, 0},
+      {"F4", 76, 23, "NO ", 25, 0, 1},
+      {"F4 F4", 76, 23, "YES", 25, 0, 0},
+      {"F3 \"75\" Enter", 57, 23, "75", 25, 75, 0},
+      {"F3 \"7x5\" Enter", 57, 23, "75", 25, 75, 0},
+      {"F3 \"75\" Enter F3 Enter", 57, 23, "  ", 25, 0, 0},  // an empty entry is 0
+      {"F3 Esc \"4\" Esc Enter", 57, 23, "4 ", 25, 4, 0},    // Esc is no digit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_FALSE(run(c.keys));
+    EXPECT_EQ(text(c.column, c.row, static_cast<int>(std::strlen(c.shown))), c.shown);
+    EXPECT_EQ(main_loop.display_mode, c.display_mode);
+    EXPECT_EQ(renderer.output_delay, c.output_delay);
+    EXPECT_EQ(renderer.scrollback_off, c.scrollback_off);
+    EXPECT_EQ(con::machine.video.cursor_shape, con::CursorShape::hidden);
+    // The list is untouched by the settings.
+    expect_row(16, picture_entry(0), true);
+  }
+}
+
+TEST_F(ViewerMainTest, MaskEntryRescans) {
+  write("ONE.TVK", "1\n");
+  write("TWO.ANS", "2\n");
+  write("THREE.ANS", "3\n");
+  write("NOEXT", "4\n");
+  const struct {
+    const char* keys;
+    const char* mask;
+    std::vector<const char*> names;
+  } cases[] = {
+      {"Down F5 \"ans\" Enter", "*.ANS", {"THREE.ANS", "TWO.ANS"}},
+      {"F5 Enter", "*.", {"NOEXT"}},  // names without an extension only
+      {"F5 \"*\" Enter", "*.*", {"NOEXT", "ONE.TVK", "THREE.ANS", "TWO.ANS"}},
+      {"F5 \"a\" Esc Enter", "*.A\x1b", {}},  // Esc is typed like a letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_FALSE(run(c.keys));
+    EXPECT_STREQ(main_loop.mask, c.mask);
+    EXPECT_EQ(text(16, 24, static_cast<int>(std::strlen(c.mask))), c.mask);
+    ASSERT_EQ(main_loop.count, static_cast<int>(c.names.size()));
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_STREQ(main_loop.file_list[i].name, c.names[i]);
+      expect_row(16 + static_cast<int>(i), entry(c.names[i], 0, "", ""), i == 0);
+    }
+    EXPECT_EQ(main_loop.selected, 0);
+    EXPECT_EQ(thumb(), 16);
+    for (int r = 16 + static_cast<int>(c.names.size()); r <= 19; ++r) {
+      EXPECT_EQ(text(4, r, 75), std::string(75, ' '));
+    }
+  }
+}
+
+TEST_F(ViewerMainTest, DirectoryEntryRescans) {
+  write_pictures(1);
+  write("SUB1.TVK", "s\n", "sub");
+  write("SUB2.TVK", "s\n", "sub");
+  const std::string sub = dos_path(dir_ / "sub");
+  std::string typed, upper;  // as a key script string; as the field stores it
+  for (char ch : sub) {
+    if (ch == '\\') typed += '\\';
+    typed += ch;
+    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  const struct {
+    std::string keys;
+    std::string directory;
+    int count;
+  } cases[] = {
+      {"F6 \"d:\\\\art\" Enter", "D:\\ART\\", 0},  // does not exist: an empty list
+      {"F6 \"" + typed + "\" Enter", upper + "\\", 2},
+      {"F6 \"" + typed + "\\\\\" Enter", upper + "\\", 2},  // already ends with a backslash
+      {"F6 Enter", "\\", 0},                                // the root holds no .TVK files
+      {"F6 \"ab\" Backspace Esc Enter", "A\x1b\\", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_FALSE(run(c.keys));
+    EXPECT_EQ(std::string(main_loop.directory), c.directory);
+    EXPECT_EQ(text(37, 24, static_cast<int>(c.directory.size())), c.directory);
+    EXPECT_EQ(text(37 + static_cast<int>(c.directory.size()), 24,
+                   42 - static_cast<int>(c.directory.size())),
+              std::string(42 - c.directory.size(), ' '));
+    EXPECT_EQ(text(79, 24, 1), "]");
+    EXPECT_EQ(main_loop.count, c.count);
+    if (c.count == 2) {
+      expect_row(16, entry("SUB1.TVK", 0, "", ""), true);
+      expect_row(17, entry("SUB2.TVK", 0, "", ""), false);
+    }
+    EXPECT_EQ(con::machine.video.cursor_shape, con::CursorShape::hidden);
+  }
+}
+
+TEST_F(ViewerMainTest, LongProgramDirectoryIsCutOnScreenOnly) {
+  const fs::path deep = dir_ / std::string(30, 'd') / std::string(30, 'e');
+  fs::create_directories(deep);
+  std::ofstream(deep / "DEEP.TVK") << "x";
+  program_ = dos_path(deep / "TVKVIEW.EXE");
+  ASSERT_FALSE(run(""));
+  const std::string directory = dos_path(deep) + "\\";
+  EXPECT_EQ(std::string(main_loop.directory), directory);
+  EXPECT_EQ(text(37, 24, 42), directory.substr(0, 42));
+  EXPECT_EQ(text(79, 24, 2), "] ");
+  EXPECT_EQ(main_loop.count, 1);
+}
+
+TEST_F(ViewerMainTest, ListStopsAt200Files) {
+  for (int i = 0; i < 205; ++i) write("F" + std::to_string(1000 + i) + ".TVK", "");
+  ASSERT_FALSE(run("End"));
+  EXPECT_EQ(main_loop.count, 200);
+  EXPECT_STREQ(main_loop.file_list[199].name, "F1199.TVK");
+}
+
+TEST_F(ViewerMainTest, EnterShowsTheSelectedFile) {
+  write("A.TVK", "first picture\n");
+  write("B.TVK", "\x1b[1;33msecond picture\n\x1a" + sauce("Bee", "Vorlac"));
+  // The script ends inside the browse of the file.
+  ASSERT_FALSE(run("Down Enter"));
+  EXPECT_EQ(text(1, 1, 14), "second picture");
+  EXPECT_EQ(con::cell_attr(at(1, 1)), 0x0E);
+  // Esc ends the browse: the list comes back as it was, with the same selection.
+  ASSERT_FALSE(run("Down"));
+  const std::string before = screen();
+  ASSERT_FALSE(run("Down Enter Esc"));
+  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(main_loop.selected, 1);
+}
+
+TEST_F(ViewerMainTest, HelpBoxRestoresTheScreen) {
+  write_pictures(7);
+  ASSERT_FALSE(run("Down Down Down Down Down"));
+  ASSERT_EQ(main_loop.highlight_row, 19);
+  ASSERT_EQ(thumb(), 18);
+  const std::string before = screen();
+
+  // Keys other than Esc do nothing while the box is up.
+  ASSERT_FALSE(run("Down Down Down Down Down F1 Up Enter F2 F6 \"x\""));
+  EXPECT_EQ(text(33, 4, 17), "Tavolk View v0.92");
+  for (int row = 1; row <= 25; ++row) {
+    if (row >= 3 && row <= 9) continue;
+    for (int c = 1; c <= 80; ++c) {
+      const std::size_t i = (static_cast<std::size_t>(row - 1) * 80 + c - 1) * sizeof(con::cell);
+      ASSERT_EQ(screen().substr(i, 2), before.substr(i, 2)) << "row " << row << " col " << c;
+    }
+  }
+  EXPECT_EQ(main_loop.display_mode, 25);
+
+  ASSERT_FALSE(run("Down Down Down Down Down F1 Up Enter F2 Esc"));
+  EXPECT_EQ(screen(), before);
+  // The loop goes on with the same list after the box.
+  ASSERT_FALSE(run("Down Down Down Down Down F1 Esc Down"));
+  EXPECT_EQ(main_loop.selected, 6);
+  EXPECT_EQ(thumb(), 19);
+}
+
+TEST_F(ViewerMainTest, EscEndsBehindTheClosingScreen) {
+  write_pictures(2);
+  ASSERT_TRUE(run("Down Esc"));
+  EXPECT_EQ(text(32, 2, 17), "Tavolk View v0.92");
+  EXPECT_EQ(con::machine.video.cursor_shape, con::CursorShape::normal);
+  EXPECT_EQ(con::machine.video.cursor_x, 0);
+  EXPECT_EQ(con::machine.video.cursor_y, 9);
+  for (int j = 0; j < view::kFadeEntries; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(con::machine.dac.rgb[j][c], view::fader.target_palette[j][c]) << j;
+    }
+  }
+  // Nothing of the list is left.
+  EXPECT_EQ(text(1, 16, 80), std::string(80, ' '));
+  EXPECT_EQ(text(1, 23, 80), std::string(80, ' '));
+}
+
+// The art corpus: every file listed with the title and author of its record, trailing
+// spaces kept, and every one of them shown and left again.
+TEST_F(ViewerMainTest, CorpusListedAndShown) {
+  const fs::path corpus = TVK_CORPUS_DIR;
+  if (!fs::exists(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  std::map<std::string, std::pair<std::string, std::string>> manifest;
+  std::ifstream in(corpus / "MANIFEST.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    std::string field;
+    while (std::getline(ss, field, '\t')) f.push_back(field);
+    f.resize(5);
+    manifest[f[0]] = {f[3], f[4]};
+  }
+  ASSERT_FALSE(manifest.empty());
+
+  program_ = dos_path(corpus / "TVKVIEW.EXE");
+  std::string keys = "F5 \"*\" Enter";
+  for (std::size_t i = 0; i < manifest.size() + 5; ++i) keys += " Enter Esc Down";
+  ASSERT_FALSE(run(keys));
+
+  std::map<std::string, int> listed;
+  for (int i = 0; i < main_loop.count; ++i) listed[main_loop.file_list[i].name] = i;
+  for (const auto& [name, sauce_fields] : manifest) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(listed.count(name));
+    const view::ListEntry& e = main_loop.file_list[listed[name]];
+    std::string title = e.title, author = e.author;
+    // Fields come with the blanks that pad them in the record.
+    EXPECT_EQ(title.substr(0, title.find_last_not_of(' ') + 1), sauce_fields.first);
+    EXPECT_EQ(author.substr(0, author.find_last_not_of(' ') + 1), sauce_fields.second);
+  }
+  // Every file was shown, and the list came back each time: the walk ends on the last one.
+  EXPECT_EQ(main_loop.selected, main_loop.count - 1);
+  EXPECT_EQ(main_loop.highlight_row, 19);
+  EXPECT_EQ(thumb(), 19);
+  EXPECT_EQ(con::machine.video.rows, 25);
+  EXPECT_EQ(renderer.screen_rows, 25);
+  const view::ListEntry& last = main_loop.file_list[main_loop.count - 1];
+  EXPECT_EQ(text(4, 19, 12), (last.name + std::string(12 - std::strlen(last.name), ' ')));
+}
+
+// The built program, with the platform's own options, writing a text snapshot.
+TEST_F(ViewerMainTest, BuiltProgramWritesASnapshot) {
+  const fs::path binary = fs::path(TVK_BINARY_DIR) / "viewer" / "tvkview";
+  if (!fs::exists(binary)) GTEST_SKIP() << "tvkview not built";
+  write_pictures(2);
+  fs::create_symlink(binary, dir_ / "tvkview");
+  const fs::path snap = dir_ / "list.txt";
+  std::ofstream(dir_ / "keys") << "Down snap:" << snap.string() << " F2\n";
+  const std::string command = (dir_ / "tvkview").string() +
+                              " --display=none --keys=" + (dir_ / "keys").string() + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);  // the script ended before Esc
+  std::ifstream in(snap);
+  ASSERT_TRUE(in) << snap;
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 31u);
+  EXPECT_EQ(lines[0], "TVKSNAP 1");
+  EXPECT_EQ(lines[1], "rows 25");
+  const std::size_t text_line = 6;  // "text", then the rows
+  ASSERT_EQ(lines[5], "text");
+  EXPECT_NE(lines[text_line + 15].find("PIC0.TVK"), std::string::npos);
+  EXPECT_NE(lines[text_line + 16].find("PIC1.TVK"), std::string::npos);
+  EXPECT_NE(lines[text_line + 22].find("F2 Display Mode [80x25]"), std::string::npos);
+  EXPECT_NE(lines[text_line + 23].find("F5 File Mask [*.TVK]"), std::string::npos);
+}
+
+}  // namespace
