@@ -413,7 +413,7 @@ class DelayTest : public RendererTest, public testing::WithParamInterface<DelayC
 
 TEST_P(DelayTest, WaitsOnTheVirtualClock) {
   const DelayCase& c = GetParam();
-  con::machine_reset(true);
+  ASSERT_TRUE(con::machine.clock.is_virtual);
   renderer.output_delay = c.delay_ms;
   const std::uint64_t start = con::clock_now_us(con::machine.clock);
   write_all(c.texts);
