@@ -334,7 +334,7 @@ def send_to_art():
 def bye_bye_art():
     cv = Canvas(80, 18)
     horizon_py = 22  # half rows; the horizon is text row 11
-    cx, cy, radius = 39.5, horizon_py, 17.5
+    cx, cy, radius = 39.5, horizon_py, 17.2
     # gaps cut through the lower sun, wider towards the horizon
     gaps = {horizon_py - 1, horizon_py - 2, horizon_py - 4, horizon_py - 5, horizon_py - 7,
             horizon_py - 10}
@@ -344,7 +344,7 @@ def bye_bye_art():
             continue
         for x in range(80):
             if (x + 0.5 - cx) ** 2 + (py + 0.5 - cy) ** 2 <= radius ** 2:
-                t = (py - (cy - radius)) / radius
+                t = (py // 2 * 2 - (cy - radius)) / radius
                 px[(x, py)] = WHITE if t < 0.12 else LRED if t < 0.55 else RED
     cv.pixels(px)
     # stars
