@@ -1,0 +1,237 @@
+// The terminal display as a user meets it: programs run inside tmux, the screen read back
+// with capture-pane, keys typed with send-keys, the terminal checked after every way out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+const std::string kProbe = std::string(TVK_BINARY_DIR) + "/tests/terminal_probe";
+const std::string kTvkapp = std::string(TVK_BINARY_DIR) + "/application/tvkapp";
+
+bool exists(const std::string& path) {
+  return access(path.c_str(), X_OK) == 0;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Line n (from 0) of a capture.
+std::string line(const std::string& capture, int n) {
+  std::istringstream in(capture);
+  std::string l;
+  for (int i = 0; i <= n; ++i)
+    if (!std::getline(in, l)) return "";
+  return l;
+}
+
+class TerminalInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!exists(kProbe)) GTEST_SKIP() << "terminal_probe not built";
+    static int counter = 0;
+    const std::string id = std::to_string(getpid()) + "-" + std::to_string(++counter);
+    socket_ = "tvkterm-" + id;
+    dir_ = std::string(TVK_BINARY_DIR) + "/tests/tmux-" + id;
+    mkdir(dir_.c_str(), 0755);
+  }
+  void TearDown() override {
+    if (!socket_.empty()) tmux("kill-server 2>/dev/null");
+    if (!dir_.empty()) run("rm -rf '" + dir_ + "'");
+  }
+
+  std::string tmux(const std::string& args) {
+    return run("tmux -L " + socket_ + " -f /dev/null " + args);
+  }
+
+  // Runs the program in an 80x25 pane under a shell that reports how it ended and whether
+  // the terminal's modes are as before.
+  void start(const std::string& program, const std::string& env = "COLORTERM=truecolor") {
+    std::ofstream script(dir_ + "/run.sh");
+    script << "cd '" << dir_ << "'\n"
+           << "ulimit -c 0\n"
+           << "a=$(stty -g)\n"
+           << "env " << env << " PROBE_PID_FILE=pid PROBE_FILE=PROBE.OUT '" << program << "'\n"
+           << "s=$?\n"
+           << "b=$(stty -g)\n"
+           << "if [ \"$a\" = \"$b\" ]; then t=TTY-OK; else t=TTY-BAD; fi\n"
+           << "printf 'DONE %s %s\\n' \"$s\" \"$t\"\n"
+           << "sleep 600\n";
+    script.close();
+    tmux("new-session -d -x 80 -y 25 'sh " + dir_ + "/run.sh'");
+  }
+
+  std::string screen(bool escapes = false) {
+    return tmux(std::string("capture-pane -p") + (escapes ? " -e" : ""));
+  }
+  std::string pane(const char* format) {
+    std::string s = tmux(std::string("display -p '") + format + "'");
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+
+  bool wait_for(const std::string& text, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void keys(const std::string& names) {
+    tmux("send-keys " + names);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // past the Esc timeout
+  }
+
+  int probe_pid() {
+    for (int i = 0; i < 100; ++i) {
+      const int pid = std::atoi(read_file(dir_ + "/pid").c_str());
+      if (pid > 0) return pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+
+  // The terminal is back as the shell had it.
+  void expect_restored() {
+    EXPECT_EQ(pane("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_EQ(pane("#{cursor_flag}"), "1") << "cursor left hidden";
+    EXPECT_EQ(pane("#{wrap_flag}"), "1") << "autowrap left off";
+    EXPECT_NE(screen().find("TTY-OK"), std::string::npos) << "terminal modes not restored";
+  }
+
+  std::string socket_, dir_;
+};
+
+TEST_F(TerminalInTmux, ShowsGlyphsAndColoursAndNoCommandsFromCells) {
+  start(kProbe);
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  const std::string text = screen();
+  EXPECT_EQ(line(text, 1), "\u2588\u263a\u2591");
+  // ESC ] 0 ; X BEL, C1 bytes and ESC [ 2 J shown as their glyphs, not obeyed.
+  EXPECT_EQ(line(text, 2), "\u2190]0;X\u2022\u00a22J\u00c9\u00a5\u2302\u2190[2J");
+  EXPECT_NE(pane("#{pane_title}"), "X");
+  const std::string colours = line(screen(true), 0);
+  EXPECT_NE(colours.find("38;2;255;255;85"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("48;2;0;0;170"), std::string::npos) << colours;
+}
+
+TEST_F(TerminalInTmux, WithoutColortermUses256Colours) {
+  start(kProbe, "COLORTERM=");
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  const std::string colours = line(screen(true), 0);
+  EXPECT_NE(colours.find("38;5;227"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("48;5;19"), std::string::npos) << colours;
+}
+
+TEST_F(TerminalInTmux, KeysArriveAsDosCodes) {
+  start(kProbe);
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  struct Key {
+    const char* name;
+    const char* codes;
+  };
+  const Key table[] = {
+      {"F1", "0,59"},      {"F5", "0,63"},       {"F10", "0,68"},   {"Up", "0,72"},
+      {"Down", "0,80"},    {"Left", "0,75"},     {"Right", "0,77"}, {"Escape", "27"},
+      {"C-Home", "0,119"}, {"C-End", "0,117"},   {"Home", "0,71"},  {"End", "0,79"},
+      {"PageUp", "0,73"},  {"PageDown", "0,81"}, {"IC", "0,82"},    {"DC", "0,83"},
+      {"BSpace", "8"},     {"Enter", "13"},      {"Tab", "9"},      {"C-c", "3"},
+      {"C-z", "26"},       {"M-1", "0,59"},      {"M-0", "0,68"},   {"\u00e9", "130"}};
+  std::string expected;
+  for (const Key& k : table) {
+    keys(std::string("'") + k.name + "'");
+    expected += std::string(k.codes) + " ";
+  }
+  ASSERT_TRUE(wait_for("0,68 130")) << screen();
+  const std::string text = screen();  // capture-pane drops the spaces that end a row
+  EXPECT_EQ(line(text, 3) + " " + line(text, 4) + " ", expected);
+}
+
+TEST_F(TerminalInTmux, NormalEndLeavesTheLastScreenAboveThePrompt) {
+  start(kProbe);
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  keys("x q");
+  ASSERT_TRUE(wait_for("DONE")) << screen();
+  expect_restored();
+  const std::string text = screen();
+  EXPECT_EQ(line(text, 0), "PROBE");
+  EXPECT_EQ(line(text, 3), "120");
+  EXPECT_EQ(line(text, 5), "GOODBYE");
+  EXPECT_EQ(line(text, 6), "DONE 0 TTY-OK") << "the prompt continues at the cursor's row";
+  EXPECT_NE(line(screen(true), 5).find("38;2;255;85;85"), std::string::npos);
+}
+
+TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
+  struct Case {
+    int sig;
+    const char* status;
+    bool files_flushed;
+  };
+  const Case cases[] = {{SIGTERM, "143", true},
+                        {SIGHUP, "129", true},
+                        {SIGQUIT, "131", false},
+                        {SIGSEGV, "139", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    tmux("kill-server 2>/dev/null");
+    std::remove((dir_ + "/pid").c_str());
+    std::remove((dir_ + "/PROBE.OUT").c_str());
+    start(kProbe);
+    ASSERT_TRUE(wait_for("PROBE")) << screen();
+    keys("a");
+    ASSERT_TRUE(wait_for("97")) << screen();
+    const int pid = probe_pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, c.sig);
+    ASSERT_TRUE(wait_for("DONE")) << screen();
+    EXPECT_NE(screen().find(std::string("DONE ") + c.status), std::string::npos) << screen();
+    expect_restored();
+    if (c.files_flushed) {
+      EXPECT_EQ(read_file(dir_ + "/PROBE.OUT"), "97 ");
+    }
+  }
+}
+
+TEST_F(TerminalInTmux, TvkappMenuAndGoodbye) {
+  if (!exists(kTvkapp)) GTEST_SKIP() << "tvkapp not built";
+  start(kTvkapp);
+  ASSERT_TRUE(wait_for("A P P L i C A T i O N", 20)) << screen();
+  EXPECT_NE(screen(true).find("\x1b[38;2;"), std::string::npos);
+  keys("Escape");
+  ASSERT_TRUE(wait_for("DONE", 20)) << screen();
+  expect_restored();
+  const std::string text = screen();
+  const std::size_t thanks = text.find("thank you for applying!");
+  ASSERT_NE(thanks, std::string::npos) << text;
+  EXPECT_LT(thanks, text.find("DONE 0 TTY-OK"));
+}
+
+}  // namespace
