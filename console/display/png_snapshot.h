@@ -1,0 +1,20 @@
+// Screen snapshots as PNG images: the text screen drawn with the VGA font and the current
+// palette, 720x400, blinking characters in their visible phase and the cursor shown.
+#pragma once
+#include <string>
+
+#include "console/display/vga_font_screen.h"
+
+namespace con {
+
+struct Machine;
+
+// Writes width x height pixels as an 8-bit RGB PNG. False with a message on failure.
+bool write_png_pixels(const std::string& path, const Pixel* pixels, int width, int height,
+                      std::string& error);
+
+// The PNG snapshot writer the platform installs; fails with a message naming the package
+// when the VGA font is not installed.
+bool write_png_snapshot(const Machine& m, const std::string& path, std::string& error);
+
+}  // namespace con

@@ -1,0 +1,106 @@
+#include "console/display/vga_font_screen.h"
+
+#include <algorithm>
+
+#include "console/machine.h"
+
+namespace con {
+
+namespace {
+
+// The cursor's dot lines within a cell, first and last: the underline VGA sets for each
+// font, or the whole cell.
+bool cursor_lines(CursorShape shape, int height, int& top, int& bottom) {
+  switch (shape) {
+    case CursorShape::normal:
+      top = height == 16 ? 13 : 6;
+      bottom = top + 1;
+      return true;
+    case CursorShape::solid:
+      top = 0;
+      bottom = height - 1;
+      return true;
+    case CursorShape::hidden:
+      break;
+  }
+  return false;
+}
+
+constexpr bool repeats_eighth_column(std::uint8_t ch) {
+  return ch >= 0xc0 && ch <= 0xdf;
+}
+
+}  // namespace
+
+BlinkPhase blink_phase_at(std::uint64_t clock_us) {
+  return {clock_us % kBlinkPeriodUs < kBlinkPeriodUs / 2,
+          clock_us % kCursorPeriodUs < kCursorPeriodUs / 2};
+}
+
+std::uint64_t next_blink_change(std::uint64_t clock_us) {
+  const std::uint64_t half = kCursorPeriodUs / 2;  // divides both periods' halves
+  return (clock_us / half + 1) * half;
+}
+
+int cell_height(int rows) {
+  return rows > 25 ? 8 : 16;
+}
+
+Pixel dac_pixel(const VgaDac& dac, int entry) {
+  const std::uint8_t* c = dac.rgb[entry & 0xff];
+  auto scale = [](std::uint8_t v) { return static_cast<Pixel>((v & 0x3f) * 255 / 63); };
+  return scale(c[0]) << 16 | scale(c[1]) << 8 | scale(c[2]);
+}
+
+void attribute_colours(const VgaDac& dac, Pixel out[16]) {
+  for (int c = 0; c < 16; ++c) out[c] = dac_pixel(dac, kAttributePalette[c]);
+}
+
+void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
+                    const Pixel colours[16], Pixel* pixels, int first, int end) {
+  const int height = cell_height(m.video.rows);
+  end = std::min({end, m.video.rows, kScreenHeight / height});
+  first = std::max(first, 0);
+  int cursor_top = 0;
+  int cursor_bottom = -1;
+  const bool cursor_shown = phase.cursor_on && m.video.cursor_x >= 0 &&
+                            m.video.cursor_x < kColumns &&
+                            cursor_lines(m.video.cursor_shape, height, cursor_top, cursor_bottom);
+
+  for (int row = first; row < end; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const cell c = m.video.cells[row * kColumns + column];
+      const std::uint8_t ch = cell_char(c);
+      const std::uint8_t attr = cell_attr(c);
+      const Pixel bg = colours[attr_background(attr)];
+      const Pixel fg = attr_blink(attr) && !phase.blink_on ? bg : colours[attr_foreground(attr)];
+      const std::uint8_t* glyph = height == 16 ? font.glyph16[ch] : font.glyph8[ch];
+      const bool ninth = repeats_eighth_column(ch);
+      const bool under_cursor =
+          cursor_shown && row == m.video.cursor_y && column == m.video.cursor_x;
+      Pixel* line = pixels + row * height * kScreenWidth + column * kCellWidth;
+      for (int y = 0; y < height; ++y, line += kScreenWidth) {
+        if (under_cursor && y >= cursor_top && y <= cursor_bottom) {
+          // The cursor takes the cell's foreground colour, blinking character or not.
+          std::fill(line, line + kCellWidth, colours[attr_foreground(attr)]);
+          continue;
+        }
+        const unsigned bits = glyph[y];
+        for (int x = 0; x < 8; ++x) line[x] = bits & (0x80u >> x) ? fg : bg;
+        line[8] = ninth && (bits & 1u) ? fg : bg;
+      }
+    }
+  }
+}
+
+void draw_text_screen(const Machine& m, const VgaFont& font, BlinkPhase phase, Pixel* pixels) {
+  Pixel colours[16];
+  attribute_colours(m.dac, colours);
+  draw_text_rows(m, font, phase, colours, pixels, 0, m.video.rows);
+  // Lines below the last row (none in the two modes) are black.
+  const int drawn = std::min(m.video.rows, kScreenHeight / cell_height(m.video.rows));
+  std::fill(pixels + std::max(drawn, 0) * cell_height(m.video.rows) * kScreenWidth,
+            pixels + kScreenWidth * kScreenHeight, Pixel{0});
+}
+
+}  // namespace con
