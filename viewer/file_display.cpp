@@ -39,11 +39,13 @@ con::cell* screen_row(int row) {
 // Every piece is drawn as soon as it is read; the piece in which the end was met is drawn
 // too. A read error ends the drawing with what was drawn so far.
 void draw_file(con::DosFile* f) {
+  const char* got;
   do {
     piece[0] = '\0';
-    if (!con::dos_fgets(piece, kPieceSize, f) && con::dos_ferror(f)) return;
+    got = con::dos_fgets(piece, kPieceSize, f);
+    if (!got && con::dos_ferror(f)) return;
     ANSI_WRITE(piece);
-  } while (!con::dos_feof(f) && !con::dos_ferror(f));
+  } while (got && !con::dos_feof(f) && !con::dos_ferror(f));
 }
 
 void append_screen() {
