@@ -40,7 +40,7 @@ constexpr int centred(const char* text) {
 }
 
 // The credits. The third line lines up under the artist's name of the second.
-constexpr const char* kCoderCredit = "Coded by Crysoph & Nyxe [Tavolk]";
+constexpr const char* kCoderCredit = "Coded by Crysoph and Nyxe [Tavolk]";
 constexpr const char* kArtistCredit = "Ansi by Vorlac [Tavolk]";
 constexpr const char* kSecondArtistCredit = "and Nyxe [Tavolk]";
 constexpr int kArtistNameColumn = centred(kArtistCredit) + text_length("Ansi by ");

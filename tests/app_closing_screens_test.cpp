@@ -84,7 +84,7 @@ TEST_F(ClosingScreens, StartingCreditsEndWithBothArtCreditsInDarkGrey) {
   app::STARTING_CREDITS();
   machine.display = nullptr;
 
-  const std::string coder = "Coded by Crysoph & Nyxe [Tavolk]";
+  const std::string coder = "Coded by Crysoph and Nyxe [Tavolk]";
   const std::string artist = "Ansi by Vorlac [Tavolk]";
   const int artist_x = (80 - static_cast<int>(artist.size())) / 2;
   EXPECT_TRUE(recorder.showed(12, (80 - static_cast<int>(coder.size())) / 2, coder));
