@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "application/essay_editor.h"
 #include "application/globals.h"
