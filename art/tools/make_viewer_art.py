@@ -174,8 +174,19 @@ LETTERS = {
           "^^^^  ^^^^"],
 }
 GLYPH = {"#": FULL, "^": UPPER, "_": LOWER, "[": LEFT, "]": RIGHT}
-# Colour of each letter row, top to bottom: a cold chrome from white into deep blue.
-LOGO_ROWS = [WHITE, WHITE, LCYAN, LCYAN, LBLUE, LBLUE, BLUE, BLUE]
+# Each letter row, top to bottom: the colour of its half blocks, and the glyph, colour and
+# background of its full blocks. A cold chrome from white into deep blue; the dark shade
+# over a background colour blends one band into the next.
+LOGO_ROWS = [
+    (WHITE, FULL, WHITE, BLACK),
+    (WHITE, FULL, WHITE, BLACK),
+    (LCYAN, SHADE3, LCYAN, GREY),
+    (LCYAN, FULL, LCYAN, BLACK),
+    (LBLUE, SHADE3, LBLUE, CYAN),
+    (LBLUE, FULL, LBLUE, BLACK),
+    (BLUE, SHADE3, LBLUE, BLUE),
+    (BLUE, FULL, BLUE, BLACK),
+]
 LOGO_TOP = 3
 LOGO_LEFT = 5
 
@@ -190,12 +201,11 @@ def draw_logo(cv):
                 if ch == " ":
                     continue
                 row, col = LOGO_TOP + dy, left + dx
-                colour = LOGO_ROWS[dy]
-                glyph = GLYPH[ch]
-                # A darker right edge on each stroke gives the letters some depth.
-                if ch == "#" and (dx + 1 >= len(line) or line[dx + 1] != "#"):
-                    glyph = SHADE3
-                cv.put(row, col, glyph, attr_of(colour))
+                half, full, fg, bg = LOGO_ROWS[dy]
+                if ch == "#":
+                    cv.put(row, col, full, attr_of(fg, bg))
+                else:
+                    cv.put(row, col, GLYPH[ch], attr_of(half))
                 letter_cells.add((row, col))
     # Drop shadow one cell down and right, in dark grey shade.
     for (row, col) in sorted(letter_cells):
@@ -240,12 +250,23 @@ def scatter_dots(cv, top, bottom, count, seed):
 def draw_frame(cv):
     """Rows 14-21 around the list window (rows 16-19, columns 4-78)."""
     top, bottom = 14, 21
-    # Top and bottom edges: half-block bars, bright at the corners and dim in the middle.
-    for col in range(1, 81):
-        edge = min(col - 1, 80 - col)
-        colour = LBLUE if 1 <= edge <= 3 else BLUE if edge < 24 else DGREY
+    # Top and bottom edges: half-block bars, bright at the corners and dim in the middle;
+    # where one colour meets the next, the two alternate for a few cells.
+    def bar_colour(edge):
         if edge == 0:
-            colour = BLUE
+            return BLUE
+        if edge <= 3:
+            return LBLUE
+        if edge <= 5:
+            return LBLUE if edge % 2 == 0 else BLUE
+        if edge <= 18:
+            return BLUE
+        if edge <= 24:
+            return BLUE if edge % 2 == 0 else DGREY
+        return DGREY
+
+    for col in range(1, 81):
+        colour = bar_colour(min(col - 1, 80 - col))
         cv.put(top, col, LOWER, attr_of(colour))
         cv.put(bottom, col, UPPER, attr_of(colour))
     # Sides: outer full block, a shade, and the inner half block against the window.
