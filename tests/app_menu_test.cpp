@@ -151,6 +151,9 @@ TEST_F(Menu, ArrowsMoveTheHighlightAroundAndEveryOtherKeyRings) {
   } cases[] = {
       {"", 1, 0},
       {"Right", 2, 0},
+      {"Right Right", 3, 0},
+      {"Right Right Right", 4, 0},
+      {"Right Right Right Right", 5, 0},
       {"Right Right Right Right Right", 6, 0},
       {"Right Right Right Right Right Right", 1, 0},  // DISTRO SITE on to ARTIST
       {"Left", 6, 0},                                 // ARTIST back to DISTRO SITE

@@ -271,6 +271,9 @@ def menu_logo():
         if d > 0.97:
             continue
         cv.put(x, 18, '▀' if d < 0.5 else '·', DGREY if d > 0.3 else RED)
+        # the same rule, thinner, above the name
+        if d < 0.8:
+            cv.put(x, 0, '▄' if d < 0.25 else '·', RED if d < 0.12 else DGREY)
     # the artist's mark
     row19 = [(code_of(c), a) for c, a in zip("vlk!", (0x08, 0x08, 0x08, 0x04))]
     return cv, row19
