@@ -279,8 +279,8 @@ def draw_frame(cv):
         cv.put(row, 79, SHADE2 if row in (15, 20) else SHADE1, attr_of(LBLUE if row in (15, 20) else DGREY))
         if row in (15, 20):
             cv.put(row, 78, RIGHT, attr_of(inner))
-    # Column heads over the list, placed as the rows are printed.
-    heads = [(5, "name"), (17, "size"), (53, "title"), (73, "author")]
+    # Column heads over the list, where the fields of the rows start.
+    heads = [(4, "name"), (17, "size"), (23, "title"), (59, "author")]
     for col, word in heads:
         cv.text(15, col, word, attr_of(DGREY))
     cv.put(20, 40, DOT, attr_of(DGREY))
