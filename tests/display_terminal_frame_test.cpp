@@ -240,7 +240,7 @@ TEST_F(TerminalFrame, TooSmallATerminalGetsANoticeInstead) {
   EXPECT_NE(text_of(notice).find("probe needs a terminal of at least 80 columns and 25 rows"),
             std::string::npos)
       << notice;
-  EXPECT_NE(text_of(notice).find("70 x 20"), std::string::npos);
+  EXPECT_NE(text_of(notice).find("70x20"), std::string::npos);
   EXPECT_EQ(notice.find("\xe2\x96\x88"), std::string::npos) << "no art squeezed in";
   EXPECT_FALSE(w.fits());
   EXPECT_EQ(frame(w), "");

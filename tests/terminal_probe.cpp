@@ -1,8 +1,9 @@
 // A small program for the terminal display's tests, run inside tmux: it draws a known screen
-// (colours, block and symbol glyphs, and a row of cells holding terminal control bytes),
-// writes the DOS code of every key it reads on row 4, and on 'q' leaves a known last screen.
-// With PROBE_FILE set it keeps that file open and writes the codes there as well, so a test
-// can see that they reach the disk when the program is ended by a signal.
+// (colours, block and symbol glyphs, a row of cells holding terminal control bytes and a
+// blinking cell on row 10), writes the DOS code of every key it reads on row 4, and on 'q'
+// leaves a known last screen. With PROBE_FILE set it keeps that file open and writes the
+// codes there as well, so a test can see that they reach the disk when the program is ended
+// by a signal.
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,8 @@ int probe_main(int, char**) {
   const std::uint8_t hostile[] = {0x1b, ']',  '0',  ';',  'X',  0x07, 0x9b, '2',
                                   'J',  0x90, 0x9d, 0x7f, 0x1b, '[',  '2',  'J'};
   for (std::size_t i = 0; i < sizeof hostile; ++i) put(static_cast<int>(i), 2, hostile[i], 0x07);
+
+  put(0, 9, 'B', 0x8f);  // blinking white
 
   con::textattr(0x07);
   con::gotoxy(1, 4);

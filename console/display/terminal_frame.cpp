@@ -127,7 +127,7 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
   const char* name = m.program_name.empty() ? "This program" : m.program_name.c_str();
   const int len = std::snprintf(text, sizeof text,
                                 "%s needs a terminal of at least 80 columns and %d rows; this "
-                                "one has %d x %d. Please make the window larger.",
+                                "one has %dx%d. Please make the window larger.",
                                 name, visible_rows(m), term_columns_, term_rows_);
   out.put("\x1b[?2026h\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
   const int width = term_columns_ > 0 ? term_columns_ : 80;
