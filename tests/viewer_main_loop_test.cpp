@@ -420,6 +420,21 @@ TEST_F(ViewerMainTest, LongProgramDirectoryIsCutOnScreenOnly) {
   EXPECT_EQ(main_loop.count, 1);
 }
 
+// Started through the search path, the program has no directory of its own: the search
+// and the file paths then refer to the current directory.
+TEST_F(ViewerMainTest, ProgramPathWithoutDirectory) {
+  write_pictures(2);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  program_ = "TVKVIEW";
+  const bool ended = run("Down Enter");
+  fs::current_path(cwd);
+  ASSERT_FALSE(ended);
+  EXPECT_STREQ(main_loop.directory, "");
+  EXPECT_EQ(main_loop.count, 2);
+  EXPECT_EQ(text(1, 1, 9), "picture 1");  // the second file, shown from the current directory
+}
+
 TEST_F(ViewerMainTest, ListStopsAt200Files) {
   for (int i = 0; i < 205; ++i) write("F" + std::to_string(1000 + i) + ".TVK", "");
   ASSERT_FALSE(run("End"));
