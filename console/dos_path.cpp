@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace con {
@@ -71,14 +72,11 @@ std::string fitting_83(std::string_view name) {
   return out;
 }
 
-bool taken(const std::vector<DirEntry83>& entries, const std::string& name83) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const DirEntry83& e) { return e.name83 == name83; });
-}
+using Taken = std::unordered_set<std::string>;
 
 // BASE~N.EXT with the lowest N that no earlier entry uses; the base is shortened so the
 // whole stays within eight characters when N has several digits.
-std::string alias_83(std::string_view name, const std::vector<DirEntry83>& earlier) {
+std::string alias_83(std::string_view name, const Taken& taken) {
   std::size_t dot = name.rfind('.');
   if (dot == 0) dot = std::string_view::npos;
   std::string base = upper_valid(name.substr(0, dot), 6);
@@ -89,7 +87,17 @@ std::string alias_83(std::string_view name, const std::vector<DirEntry83>& earli
     std::string name83 =
         base.substr(0, std::min(base.size(), 8 - std::min<std::size_t>(8, tail.size()))) + tail;
     if (!ext.empty()) name83 += "." + ext;
-    if (!taken(earlier, name83)) return name83;
+    if (taken.count(name83) == 0) return name83;
+  }
+}
+
+// Gives each entry its 8.3 name, in order: the upper-case form when it fits and no earlier
+// entry took it, else an alias.
+void name_entries(std::vector<DirEntry83>& entries, Taken& taken) {
+  for (DirEntry83& e : entries) {
+    std::string fit = fitting_83(e.host_name);
+    e.name83 = !fit.empty() && taken.count(fit) == 0 ? fit : alias_83(e.host_name, taken);
+    taken.insert(e.name83);
   }
 }
 
@@ -114,22 +122,13 @@ std::vector<std::string> directory_names(const std::string& host_dir) {
   return names;
 }
 
-// Gives each listed name its 8.3 name, in order: the upper-case form when it fits and no
-// earlier name took it, else an alias.
-void name_entries(std::vector<DirEntry83>& entries) {
-  std::vector<DirEntry83> done;
-  done.reserve(entries.size());
-  for (DirEntry83& e : entries) {
-    std::string fit = fitting_83(e.host_name);
-    e.name83 = !fit.empty() && !taken(done, fit) ? fit : alias_83(e.host_name, done);
-    done.push_back(e);
-  }
-}
-
+// The regular files among the names, with their 8.3 names; the directories go to
+// *directories (unnamed) when it is given.
 std::vector<DirEntry83> regular_files(const std::string& host_dir,
+                                      const std::vector<std::string>& names,
                                       std::vector<DirEntry83>* directories) {
   std::vector<DirEntry83> files;
-  for (const std::string& name : directory_names(host_dir)) {
+  for (const std::string& name : names) {
     if (name[0] == '.') continue;
     struct stat st {};
     if (stat(join(host_dir.empty() ? "." : host_dir, name).c_str(), &st) != 0) continue;
@@ -139,28 +138,44 @@ std::vector<DirEntry83> regular_files(const std::string& host_dir,
       directories->push_back({"", name, 0});
     }
   }
-  name_entries(files);
+  Taken taken;
+  name_entries(files, taken);
+  if (directories != nullptr) {
+    // Directories get 8.3 names too, numbered after the files so that the files keep exactly
+    // the names the directory search shows.
+    name_entries(*directories, taken);
+  }
   return files;
 }
+
+// The 8.3 names of the last directory a path went through. Opening every file of a listing
+// maps one name after the other in the same directory; reading the names again is cheap, a
+// stat of every entry is not, so the names are made again only when the directory's list
+// of names changed.
+struct NamedDirectory {
+  std::string host_dir;
+  std::vector<std::string> names;
+  std::vector<DirEntry83> entries;  // files, then directories
+};
+NamedDirectory last_named;
 
 // The host name in host_dir that the DOS component (not matched exactly) stands for, or ""
 // when none does. The 8.3 names are tried before the names that differ only in case: a host
 // file "alongn~1.ans" must not take the place of "a long name.ans", which the directory
 // search shows as ALONGN~1.ANS, or a name the search gave would open another file.
 std::string match_component(const std::string& host_dir, std::string_view component) {
-  // Directories get 8.3 names too, numbered after the files so that the files keep exactly
-  // the names the directory search shows.
-  std::vector<DirEntry83> directories;
-  std::vector<DirEntry83> entries = regular_files(host_dir, &directories);
-  for (DirEntry83& dir : directories) {
-    std::string fit = fitting_83(dir.host_name);
-    dir.name83 = !fit.empty() && !taken(entries, fit) ? fit : alias_83(dir.host_name, entries);
-    entries.push_back(dir);
+  std::vector<std::string> names = directory_names(host_dir);
+  if (last_named.host_dir != host_dir || last_named.names != names) {
+    std::vector<DirEntry83> directories;
+    last_named.entries = regular_files(host_dir, names, &directories);
+    last_named.entries.insert(last_named.entries.end(), directories.begin(), directories.end());
+    last_named.host_dir = host_dir;
+    last_named.names = std::move(names);
   }
-  for (const DirEntry83& e : entries) {
+  for (const DirEntry83& e : last_named.entries) {
     if (equal_ignoring_case(e.name83, component)) return e.host_name;
   }
-  for (const std::string& name : directory_names(host_dir)) {
+  for (const std::string& name : last_named.names) {
     if (equal_ignoring_case(name, component)) return name;
   }
   return {};
@@ -257,7 +272,7 @@ std::string host_path(const char* dos_path) {
 }
 
 std::vector<DirEntry83> dir_entries83(const std::string& host_dir) {
-  return regular_files(host_dir, nullptr);
+  return regular_files(host_dir, directory_names(host_dir), nullptr);
 }
 
 bool dos_mask_match(const char* mask, const char* name83) {

@@ -154,6 +154,17 @@ TEST_F(DosPathTest, ListingGivesRegularFilesIn83NamesInByteOrder) {
   }
 }
 
+TEST_F(DosPathTest, AliasesFollowChangesOfTheDirectory) {
+  file("d/a long name.ans");
+  const std::string dir = root_.string() + "\\D\\";
+  EXPECT_EQ(con::host_path((dir + "ALONGN~1.ANS").c_str()), (root_ / "d/a long name.ans").string());
+  // A new name that sorts first takes the alias over; a mapping kept from before would
+  // still open the old file.
+  file("d/a long n.ansx");
+  EXPECT_EQ(con::host_path((dir + "ALONGN~1.ANS").c_str()), (root_ / "d/a long n.ansx").string());
+  EXPECT_EQ(con::host_path((dir + "ALONGN~2.ANS").c_str()), (root_ / "d/a long name.ans").string());
+}
+
 TEST_F(DosPathTest, AliasNumbersPastNineShortenTheBase) {
   for (int i = 1; i <= 11; ++i) file("many/longfilename_" + std::to_string(100 + i) + ".txt");
   std::vector<std::pair<std::string, std::string>> got = listing("many");
