@@ -388,15 +388,17 @@ TEST_F(ViewerMainTest, DirectoryEntryRescans) {
       {"F6 \"" + typed + "\\\\\" Enter", upper + "\\", 2},  // already ends with a backslash
       {"F6 Enter", "\\", 0},                                // the root holds no .TVK files
       {"F6 \"ab\" Backspace Esc Enter", "A\x1b\\", 0},
+      // A full field: the backslash is added to the directory but not drawn over the bracket.
+      {"F6 \"" + std::string(45, 'x') + "\" Enter", std::string(42, 'X') + "\\", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     ASSERT_FALSE(run(c.keys));
     EXPECT_EQ(std::string(main_loop.directory), c.directory);
-    EXPECT_EQ(text(37, 24, static_cast<int>(c.directory.size())), c.directory);
-    EXPECT_EQ(text(37 + static_cast<int>(c.directory.size()), 24,
-                   42 - static_cast<int>(c.directory.size())),
-              std::string(42 - c.directory.size(), ' '));
+    const std::string shown = c.directory.substr(0, 42);
+    EXPECT_EQ(text(37, 24, static_cast<int>(shown.size())), shown);
+    EXPECT_EQ(text(37 + static_cast<int>(shown.size()), 24, 42 - static_cast<int>(shown.size())),
+              std::string(42 - shown.size(), ' '));
     EXPECT_EQ(text(79, 24, 1), "]");
     EXPECT_EQ(main_loop.count, c.count);
     if (c.count == 2) {

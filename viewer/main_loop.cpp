@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "console/conio.h"
 #include "console/dos_path.h"
@@ -153,7 +154,9 @@ void enter_directory() {
   const std::size_t n = std::strlen(m.directory);
   if (n == 0 || m.directory[n - 1] != '\\') {
     std::strcat(m.directory, "\\");
-    con::cprintf("\\");
+    // After 42 typed characters the field is full: the backslash is kept but not shown, so
+    // the closing bracket of the status bar stays.
+    if (n < kDirectoryField) con::cprintf("\\");
   }
   con::_setcursortype(con::_NOCURSOR);
 }
