@@ -576,4 +576,78 @@ TEST_F(ViewerMainTest, BuiltProgramWritesASnapshot) {
   EXPECT_NE(lines[text_line + 23].find("F5 File Mask [*.TVK]"), std::string::npos);
 }
 
+// The built program in a real terminal (tmux): start, move, show a file, browse it, back to
+// the list, and out through the closing screen with the terminal given back.
+class ViewerInTmux : public testing::Test {
+ protected:
+  void SetUp() override {
+    binary_ = fs::path(TVK_BINARY_DIR) / "viewer" / "tvkview";
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+    if (!fs::exists(binary_)) GTEST_SKIP() << "tvkview not built";
+    char tmpl[] = "/tmp/tvkmux.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    socket_ = "tvkview-" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    if (socket_.empty()) return;
+    tmux("kill-server 2>/dev/null");
+    fs::remove_all(dir_);
+  }
+  std::string tmux(const std::string& args) const {
+    std::string out;
+    const std::string command = "tmux -L " + socket_ + " -f /dev/null " + args;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+  std::string screen() const { return tmux("capture-pane -p"); }
+  bool wait_for(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      usleep(50 * 1000);
+    }
+    return false;
+  }
+  void keys(const std::string& names) const {
+    tmux("send-keys " + names);
+    usleep(200 * 1000);  // past the terminal's Esc timeout
+  }
+
+  fs::path binary_, dir_;
+  std::string socket_;
+};
+
+TEST_F(ViewerInTmux, StartMoveShowBrowseAndLeave) {
+  std::ofstream(dir_ / "AAA.TVK") << "first\n";
+  std::string tall;
+  for (int r = 0; r < 40; ++r) tall += "ROW " + std::to_string(10 + r) + "\r\n";
+  std::ofstream(dir_ / "TALL.TVK", std::ios::binary)
+      << tall << '\x1a' << sauce("Forty rows", "Nyxe");
+  fs::create_symlink(binary_, dir_ / "tvkview");
+  std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n./tvkview\n"
+                                 << "echo \"DONE $?\"\nsleep 600\n";
+  tmux("new-session -d -x 80 -y 25 'sh " + (dir_ / "run.sh").string() + "'");
+
+  ASSERT_TRUE(wait_for("F1 Help")) << screen();
+  EXPECT_NE(screen().find("Forty rows"), std::string::npos) << screen();
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("ROW 49")) << screen();  // the end of the picture shows first
+  keys("Home");
+  ASSERT_TRUE(wait_for("ROW 10")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("F1 Help")) << screen();
+  EXPECT_EQ(screen().find("ROW "), std::string::npos) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("DONE")) << screen();
+  const std::string text = screen();
+  EXPECT_NE(text.find("Tavolk View v0.92"), std::string::npos) << text;
+  EXPECT_NE(text.find("Crysoph (Tavolk)"), std::string::npos) << text;
+  EXPECT_EQ(tmux("display -p '#{cursor_flag}'"), "1\n") << "cursor left hidden";
+}
+
 }  // namespace
