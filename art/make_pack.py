@@ -312,10 +312,7 @@ def piece_logo(rng):
     for x, y in ((7, 16), (72, 16)):
         c.put(x, y, SQUARE, LBLUE)
 
-    lines = [
-        ("ansi", "ascii", "code", "music", "courier"),
-    ]
-    words = lines[0]
+    words = ("ansi", "ascii", "code", "music", "courier")
     x = 14
     for i, w in enumerate(words):
         c.text(x, 18, w, WHITE if i % 2 == 0 else LCYAN)
@@ -545,7 +542,7 @@ def tube_lines(word, fg, blink=0, gap=2):
 def piece_neon(rng):
     rows = 24
     c = Canvas(rows)
-    cx, cy = 40, 9.5
+    cx, cy = 40, 10.5
     # bricks: eight columns by one row, every other course shifted by four; the pink light
     # of the sign falls off across them
     for y in range(rows):
@@ -565,7 +562,7 @@ def piece_neon(rng):
         if c.cells[y][x][0] == ord("_") and c.cells[y][x][2] == RED:
             c.put(x, y, LIGHT, BLACK, RED)
 
-    top, left, right, bottom = 2, 16, 63, 16
+    top, left, right, bottom = 2, 16, 63, 18
     box = []
     for y in range(top, bottom + 1):
         line = []
@@ -587,8 +584,8 @@ def piece_neon(rng):
                     + [(LIGHT, MAGENTA, BLACK, 0)])
     c.overlays.append((top + 1, left + 1, glow))
 
-    def with_glow(lines, colour):
-        """The tube lines with a faint halo in the cells beside them."""
+    def with_glow(lines, colour, blink=0):
+        """The tube lines with a faint halo in the cells beside them, going out with them."""
         out = [[None] * (len(lines[0]) + 2) for _ in range(len(lines) + 2)]
         for y, line in enumerate(lines):
             for x, cell in enumerate(line):
@@ -597,24 +594,21 @@ def piece_neon(rng):
                 out[y + 1][x + 1] = cell
                 for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1)):
                     if out[y + 1 + dy][x + 1 + dx] is None:
-                        out[y + 1 + dy][x + 1 + dx] = (LIGHT, colour, BLACK, 0)
+                        out[y + 1 + dy][x + 1 + dx] = (LIGHT, colour, BLACK, blink)
         return out
 
     word = "TAVOLK"
     width = len(word) * 5 + (len(word) - 1) * 2
     x0 = (WIDTH - width) // 2
     c.overlays.append((top + 1, x0 - 1, with_glow(tube_lines(word, LCYAN), BLUE)))
-    for i, (text, colour) in enumerate((("·  a r t  ·  c o d e  ·  m u s i c  ·", CYAN),)):
-        c.overlays.append((top + 8, (WIDTH - len(text)) // 2,
-                           [[(ch, colour, BLACK, 0) for ch in cp(text)]]))
+    text = "·  a r t  ·  c o d e  ·  m u s i c  ·"
+    c.overlays.append((top + 8, (WIDTH - len(text)) // 2, [[(ch, CYAN, BLACK, 0) for ch in cp(text)]]))
     open_x = (WIDTH - (4 * 5 + 3 * 2)) // 2
-    c.overlays.append((top + 9, open_x - 1, with_glow(tube_lines("OPEN", LRED, blink=1), RED)))
+    c.overlays.append((top + 10, open_x - 1, with_glow(tube_lines("OPEN", LRED, blink=1), RED, blink=1)))
 
     # a chain of bulbs along the rim: every other one blinks, so the row seems to run
-    bulbs = [(SQUARE, YELLOW, BLACK, 1 if i % 2 else 0) if i % 2 == 0 or True else None
-             for i in range((right - left) // 2 + 1)]
     chain = []
-    for i, bulb in enumerate(bulbs):
+    for i in range((right - left) // 2 + 1):
         if i:
             chain.append(None)
         chain.append((SQUARE, YELLOW if i % 2 else BROWN, BLACK, i % 2))
@@ -878,8 +872,8 @@ def piece_info(rng):
     y += 3 + len(PACK)
     section(c, y, "the word", colour=YELLOW, rule=RED)
     words = [
-        "a year of late nights, borrowed modems and stolen phone time, and here it",
-        "is: our first pack. four artists drew it, one wrote this, everybody else",
+        "a year of late nights, borrowed modems and long-distance bills, and here",
+        "it is: our first pack. five artists drew it, one wrote this, everyone else",
         "kept the coffee coming. the tall pictures want a viewer that scrolls; the",
         "neon one wants you to sit in the dark for a minute.",
     ]
