@@ -45,7 +45,9 @@ class TerminalFrame : public ::testing::Test {
 std::string text_of(const std::string& bytes) {
   std::string text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1b') {
+    if (bytes.compare(i, 3, "\x1b]P") == 0) {
+      i += 9;  // the Linux console's palette: ESC ] P n rrggbb
+    } else if (bytes[i] == '\x1b') {
       ++i;  // '['
       while (i + 1 < bytes.size() && !(bytes[i + 1] >= 0x40 && bytes[i + 1] <= 0x7e)) ++i;
       ++i;
@@ -194,6 +196,28 @@ TEST_F(TerminalFrame, PaletteStepRepaintsOnlyCellsThatLookDifferent) {
   frame(w256);
   m.dac.rgb[7][0] = m.dac.rgb[7][1] = m.dac.rgb[7][2] = 41;
   EXPECT_EQ(frame(w256), "");
+}
+
+TEST_F(TerminalFrame, LinuxConsoleFadesByReprogrammingItsPalette) {
+  put(0, 0, 'R', 0x1c);  // light red on blue
+  m.video.cursor_shape = con::CursorShape::normal;
+  FrameWriter w(ColourMode::linux_palette);
+  const std::string first = frame(w);
+  EXPECT_EQ(count(first, "\x1b]P"), 16u);
+  EXPECT_NE(first.find("\x1b]P9ff5555"), std::string::npos) << "light red is ANSI slot 9";
+  EXPECT_NE(first.find("\x1b]P40000aa"), std::string::npos) << "blue is ANSI slot 4";
+  EXPECT_NE(first.find("\x1b[1;31;44mR"), std::string::npos) << first;
+  EXPECT_NE(first.find("\x1b[?2c"), std::string::npos) << "the console's underline cursor";
+  EXPECT_EQ(first.find(" q"), std::string::npos) << "no DECSCUSR: the console would print q";
+
+  // A fade step: the changed slots only, not one cell.
+  for (auto& e : m.dac.rgb)
+    for (std::uint8_t& v : e)
+      if (v > 0) --v;
+  const std::string step = frame(w);
+  EXPECT_EQ(text_of(step), "");
+  EXPECT_EQ(count(step, "\x1b]P"), 15u) << "black stays black";
+  EXPECT_LT(step.size(), 16u * 10u + 20u);
 }
 
 TEST_F(TerminalFrame, BlinkHidesTheForegroundInItsOffPhase) {

@@ -157,10 +157,10 @@ TEST(TerminalKeys, TerminfoStringsOfRealTerminals) {
   int checked = 0;
   for (const char* term :
        {"xterm-256color", "vte-256color", "rxvt-unicode", "screen", "tmux-256color", "linux"}) {
+    KeyDecoder d;
+    if (!con::term::add_terminfo_keys(d, term, -1)) continue;
     int error = 0;
     if (setupterm(const_cast<char*>(term), -1, &error) != OK) continue;
-    KeyDecoder d;
-    if (!con::term::add_terminfo_keys(d, -1)) continue;
     for (const Cap& c : caps) {
       const char* s = tigetstr(const_cast<char*>(c.name));
       if (s == nullptr || s == reinterpret_cast<const char*>(-1)) continue;
@@ -169,6 +169,7 @@ TEST(TerminalKeys, TerminfoStringsOfRealTerminals) {
       EXPECT_EQ(keys[0], c.key) << term << " " << c.name;
       ++checked;
     }
+    del_curterm(cur_term);
   }
   if (checked == 0) GTEST_SKIP() << "no terminal descriptions installed";
 }

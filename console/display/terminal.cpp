@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -69,12 +70,17 @@ class TerminalDisplay final : public Display {
       error = "this terminal (TERM=dumb) cannot show the screen";
       return false;
     }
-    if (!tty_open(fds_, error)) return false;
+    linux_console_ = term_name != nullptr && std::strncmp(term_name, "linux", 5) == 0;
+    if (!tty_open(fds_, linux_console_, error)) return false;
     open_ = true;
-    const bool truecolor =
-        colorterm_is_truecolor(std::getenv("COLORTERM")) || query_truecolor(fds_);
-    writer_.set_mode(truecolor ? ColourMode::truecolor : ColourMode::xterm256);
-    add_terminfo_keys(keys_, fds_.out);
+    if (linux_console_) {
+      writer_.set_mode(ColourMode::linux_palette);
+    } else {
+      const bool truecolor =
+          colorterm_is_truecolor(std::getenv("COLORTERM")) || query_truecolor(fds_);
+      writer_.set_mode(truecolor ? ColourMode::truecolor : ColourMode::xterm256);
+    }
+    add_terminfo_keys(keys_, nullptr, fds_.out);
     update_size();
     return true;
   }
@@ -127,7 +133,19 @@ class TerminalDisplay final : public Display {
   void close(const Machine& m) override {
     if (!open_) return;
     tty_restore();
-    if (!hung_up_) {
+    if (hung_up_) {
+      // Nobody is left to see the last screen.
+    } else if (linux_console_) {
+      // The console has one screen: the last one is still on it; the prompt goes where the
+      // program left its cursor.
+      out_.clear();
+      out_.put("\x1b[");
+      out_.put_uint(static_cast<unsigned>(std::clamp(m.video.cursor_y, 0, kMaxRows - 1) + 1));
+      out_.put(';');
+      out_.put_uint(static_cast<unsigned>(std::clamp(m.video.cursor_x, 0, kColumns - 1) + 1));
+      out_.put('H');
+      tty_write(out_.data(), out_.size());
+    } else {
       // On the main screen again, the last screen stays above the prompt as it did on DOS.
       out_.clear();
       final_screen(m, writer_.mode(), out_);
@@ -183,6 +201,7 @@ class TerminalDisplay final : public Display {
   bool blink_shown_ = true;
   bool open_ = false;
   bool hung_up_ = false;
+  bool linux_console_ = false;
 };
 
 }  // namespace

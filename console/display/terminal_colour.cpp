@@ -73,6 +73,17 @@ std::uint32_t colour_key(ColourMode mode, Rgb c) {
 
 std::size_t sgr_colour(ColourMode mode, bool background, std::uint32_t key, char* out) {
   std::size_t n = 0;
+  if (mode == ColourMode::linux_palette) {
+    // Slots 8-15 are the bright ones, which the console shows for bold.
+    const int slot = ansi_slot(static_cast<int>(key & 15));
+    if (!background) {
+      const char* intensity = slot >= 8 ? "1;" : "22;";
+      while (*intensity) out[n++] = *intensity++;
+    }
+    out[n++] = background ? '4' : '3';
+    out[n++] = static_cast<char>('0' + (slot & 7));
+    return n;
+  }
   out[n++] = background ? '4' : '3';
   out[n++] = '8';
   out[n++] = ';';

@@ -8,7 +8,10 @@
 
 namespace con::term {
 
-enum class ColourMode : std::uint8_t { truecolor, xterm256 };
+// truecolor and xterm256 name each colour in every cell. linux_palette is the Linux console's
+// way: cells name one of 16 palette slots, and the slots are programmed with the DAC colours
+// (ESC ] P), so a palette fade is 16 slot changes instead of a repaint.
+enum class ColourMode : std::uint8_t { truecolor, xterm256, linux_palette };
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -30,12 +33,20 @@ int nearest_xterm256(Rgb c);
 Rgb xterm256_rgb(int index);
 
 // What a terminal is told for one colour: packed 0xRRGGBB in truecolor, the index in xterm256.
-// Two colours with the same key look the same on that terminal.
+// Two colours with the same key look the same on that terminal. (In linux_palette the key of
+// an attribute colour is the colour itself.)
 std::uint32_t colour_key(ColourMode mode, Rgb c);
 
 // Appends the SGR parameters for a foreground ("38;...") or background ("48;...") colour of
 // that key to out, without the CSI or the final 'm'; returns the bytes written (at most 16).
 std::size_t sgr_colour(ColourMode mode, bool background, std::uint32_t key, char* out);
+
+// The ANSI palette slot (0-15) that shows attribute colour 0-15: the PC numbers blue 1 and
+// red 4, ANSI the other way round.
+constexpr int ansi_slot(int colour) {
+  constexpr int kSlots[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kSlots[colour & 7] | (colour & 8);
+}
 
 // Whether a COLORTERM value announces 24-bit colour.
 bool colorterm_is_truecolor(const char* colorterm);

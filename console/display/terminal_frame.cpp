@@ -28,7 +28,15 @@ struct GlyphTable {
 
 // Colour keys of the 16 attribute colours as the DAC holds them now.
 void palette_keys(const Machine& m, ColourMode mode, std::uint32_t keys[16]) {
-  for (int c = 0; c < 16; ++c) keys[c] = colour_key(mode, attribute_rgb(m.dac, c));
+  for (int c = 0; c < 16; ++c)
+    keys[c] = mode == ColourMode::linux_palette ? static_cast<std::uint32_t>(c)
+                                                : colour_key(mode, attribute_rgb(m.dac, c));
+}
+
+void put_hex2(unsigned v, OutBuffer& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.put(kHex[v >> 4 & 15]);
+  out.put(kHex[v & 15]);
 }
 
 int visible_rows(const Machine& m) {
@@ -200,11 +208,27 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     cur_x_ = cur_y_ = -1;
     cur_fg_ = cur_bg_ = kUnknown;
     cursor_visible_ = 0;
+    cursor_shape_ = -1;
+    slots_known_ = false;
     full_ = false;
   }
 
   std::uint32_t keys[16];
   palette_keys(m, mode_, keys);
+  if (mode_ == ColourMode::linux_palette) {
+    // The console's palette slots take the colours the DAC gives the attribute colours now.
+    for (int c = 0; c < 16; ++c) {
+      const Rgb rgb = attribute_rgb(m.dac, c);
+      if (slots_known_ && rgb == slots_[c]) continue;
+      slots_[c] = rgb;
+      out.put("\x1b]P");
+      out.put("0123456789abcdef"[ansi_slot(c)]);
+      put_hex2(rgb.r, out);
+      put_hex2(rgb.g, out);
+      put_hex2(rgb.b, out);
+    }
+    slots_known_ = true;
+  }
   bool blinking = false;
   bool drawn = false;
   for (int y = 0; y < rows; ++y) {
@@ -242,7 +266,9 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
 
   const bool want_visible = m.video.cursor_shape != CursorShape::hidden;
   if (want_visible) {
-    const int shape = m.video.cursor_shape == CursorShape::solid ? 2 : 4;
+    const bool linux_console = mode_ == ColourMode::linux_palette;
+    const int shape = m.video.cursor_shape == CursorShape::solid ? (linux_console ? 6 : 2)
+                                                                 : (linux_console ? 2 : 4);
     int cx = m.video.cursor_x, cy = m.video.cursor_y;
     cx = cx < 0 ? 0 : cx >= kColumns ? kColumns - 1 : cx;
     cy = cy < 0 ? 0 : cy >= rows ? rows - 1 : cy;
@@ -251,9 +277,11 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
       move_to(cx, cy, out);
     }
     if (shape != cursor_shape_) {
-      out.put("\x1b[");  // DECSCUSR: steady block or steady underline
+      // DECSCUSR (steady block or underline); the Linux console has its own CSI ? n c for the
+      // same, and would print the q of the other.
+      out.put(linux_console ? "\x1b[?" : "\x1b[");
       out.put_uint(static_cast<unsigned>(shape));
-      out.put(" q");
+      out.put(linux_console ? "c" : " q");
       cursor_shape_ = shape;
     }
     if (cursor_visible_ != 1) {

@@ -95,6 +95,8 @@ class FrameWriter {
   std::uint32_t cur_fg_ = kUnknown, cur_bg_ = kUnknown;
   int cursor_visible_ = -1;
   int cursor_shape_ = -1;
+  Rgb slots_[16];  // linux_palette: the colours the console's slots were given
+  bool slots_known_ = false;
 };
 
 // The screen to leave behind on the main screen, printed where the terminal's cursor is: the

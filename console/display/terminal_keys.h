@@ -67,8 +67,8 @@ class KeyDecoder {
   Skip skip_ = Skip::none;
 };
 
-// Adds the key strings of the terminal description named by TERM (terminfo), when there is
-// one; false when none could be loaded.
-bool add_terminfo_keys(KeyDecoder& decoder, int fd);
+// Adds the key strings of a terminal description (terminfo): the one named, or TERM's for
+// nullptr. False when none could be loaded.
+bool add_terminfo_keys(KeyDecoder& decoder, const char* term_name, int fd);
 
 }  // namespace con::term

@@ -9,10 +9,10 @@
 
 namespace con::term {
 
-bool add_terminfo_keys(KeyDecoder& decoder, int fd) {
+bool add_terminfo_keys(KeyDecoder& decoder, const char* term_name, int fd) {
 #if defined(TVK_HAVE_TINFO)
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return false;
+  if (setupterm(term_name, fd, &error) != OK) return false;
   struct Capability {
     const char* name;
     Keystroke key;
@@ -34,9 +34,11 @@ bool add_terminfo_keys(KeyDecoder& decoder, int fd) {
     const char* s = tigetstr(const_cast<char*>(c.name));
     if (s != nullptr && s != reinterpret_cast<const char*>(-1)) decoder.add(s, c.key);
   }
+  del_curterm(cur_term);  // the decoder keeps copies
   return true;
 #else
   (void)decoder;
+  (void)term_name;
   (void)fd;
   return false;
 #endif

@@ -21,6 +21,8 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
 // End a synchronized update cut short, default colours, the user's cursor, autowrap, main
 // screen.
 constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// The Linux console: its palette and cursor back to their defaults (it has no second screen).
+constexpr char kLeaveLinux[] = "\x1b]R\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h";
 
 constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -28,6 +30,8 @@ constexpr int kAllSignals[] = {SIGTERM, SIGHUP, SIGINT,   SIGQUIT, SIGSEGV, SIGA
                                SIGFPE,  SIGILL, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
 
 int g_in = -1, g_out = -1;
+const char* g_leave = kLeave;
+std::size_t g_leave_len = sizeof kLeave - 1;
 bool g_opened_tty = false;  // g_in == g_out came from opening /dev/tty
 termios g_saved;
 termios g_raw;
@@ -152,7 +156,9 @@ void install_handlers() {
 
 }  // namespace
 
-bool tty_open(TtyFds& fds, std::string& error) {
+bool tty_open(TtyFds& fds, bool linux_console, std::string& error) {
+  g_leave = linux_console ? kLeaveLinux : kLeave;
+  g_leave_len = linux_console ? sizeof kLeaveLinux - 1 : sizeof kLeave - 1;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     g_in = STDIN_FILENO;
     g_out = STDOUT_FILENO;
@@ -196,7 +202,7 @@ bool tty_open(TtyFds& fds, std::string& error) {
 void tty_restore() {
   if (!g_active) return;
   g_active = 0;
-  write_all(g_out, kLeave, sizeof kLeave - 1);
+  write_all(g_out, g_leave, g_leave_len);
   // Unread input (answers to queries, keys typed at the end) stays out of the shell.
   ::tcsetattr(g_in, TCSAFLUSH, &g_saved);
 }

@@ -19,8 +19,8 @@ struct TtyFds {
 
 // Finds the terminal (standard input and output, else /dev/tty), switches it to raw mode,
 // enters the alternate screen and installs the signal handlers. False with a message when
-// there is no terminal.
-bool tty_open(TtyFds& fds, std::string& error);
+// there is no terminal. On the Linux console the way back resets its palette and cursor.
+bool tty_open(TtyFds& fds, bool linux_console, std::string& error);
 // Modes, cursor, colours and the main screen as they were; the handlers stay. Safe to call
 // more than once and from a signal handler.
 void tty_restore();
