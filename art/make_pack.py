@@ -520,6 +520,8 @@ TUBE_FONT = {
     "L": ["╥    ", "║    ", "║    ", "║    ", "╚═══╡"],
     "K": ["╥  ╔═", "║ ╔╝ ", "╠═╣  ", "║ ╚╗ ", "╨  ╚═"],
     "P": ["╔═══╗", "║   ║", "╠═══╝", "║    ", "╨    "],
+    "R": ["╔═══╗", "║   ║", "╠══╦╝", "║  ╚╗", "╨   ╨"],
+    "I": ["══╦══", "  ║  ", "  ║  ", "  ║  ", "══╩══"],
     "E": ["╔═══╡", "║    ", "╠══  ", "║    ", "╚═══╡"],
     "N": ["╔╗  ╥", "║╚╗ ║", "║ ╚╗║", "║  ╚╣", "╨   ╚"],
     " ": ["     "] * 5,
@@ -1078,6 +1080,95 @@ def piece_orbit(rng):
 
 
 # ---------------------------------------------------------------------------------------
+# LANTERN.TVK: the advert of the group's home board, an iron lantern burning beside it.
+
+
+def piece_lantern(rng):
+    rows = 30
+    c = Canvas(rows)
+    img = Image(rows)
+    lx, top = 17, 10  # the lantern's axis and the top of its cap, in pixels
+
+    # the warm light around it, fading into the dark
+    for y in range(rows):
+        for x in range(40):
+            d = math.hypot(x - lx, 2 * y + 1 - 32) + rng.uniform(-1.8, 1.8)
+            step = (BROWN, BLACK, 2) if d < 10 else (BROWN, BLACK, 1) if d < 15 else \
+                (RED, BLACK, 1) if d < 18 else None
+            if step is not None:
+                img.set(x, 2 * y, step)
+                img.set(x, 2 * y + 1, step)
+
+    # the wall bracket and its hook
+    img.rect(0, 4, lx + 1, 6, DGREY)
+    img.rect(0, 4, lx + 1, 5, GREY)
+    for k in range(6):
+        img.set(3 + k, 6 + k, DGREY)  # the brace under the arm
+    img.rect(lx, 6, lx + 1, top, DGREY)
+
+    def lantern(x, py):
+        dx = abs(x - lx)
+        if top <= py < top + 6:  # the cap: a roof widening downwards
+            w = 2 + (py - top) * 5 // 4
+            if dx <= w:
+                return GREY if x < lx - w + 2 or py == top else DGREY
+        if top + 6 <= py < top + 8:  # the rim under the cap
+            if dx <= 9:
+                return GREY if py == top + 6 else BLACK
+        if top + 8 <= py < top + 32:  # the glass between four iron bars
+            if dx <= 7:
+                if dx >= 7 or dx == 0 and py < top + 12:
+                    return DGREY
+                fy = py - (top + 21)
+                flame = (dx / 2.6) ** 2 + (fy / 7.0 if fy < 0 else fy / 3.0) ** 2
+                if flame < 0.4:
+                    return WHITE
+                if flame < 1.0:
+                    return YELLOW
+                if flame < 2.5:
+                    return (YELLOW, BROWN, 3)
+                return (YELLOW, BROWN, 2) if flame < 5 else (YELLOW, BROWN, 1)
+        if top + 32 <= py < top + 36:  # the base
+            w = 9 - (py - top - 32) * 2
+            if dx <= w:
+                return GREY if py == top + 32 else DGREY
+        return None
+
+    for py in range(img.h):
+        for x in range(40):
+            colour = lantern(x, py)
+            if colour is not None:
+                img.set(x, py, colour)
+    img.to(c)
+
+    # the board's name in tubes, and the facts
+    for i, word in enumerate(("IRON", "LANTERN")):
+        lines = tube_lines(word, YELLOW if i else WHITE, gap=1)
+        for r, line in enumerate(lines):
+            for k, cell in enumerate(line):
+                if cell is not None:
+                    c.put(38 + k, 2 + i * 6 + r, *cell)
+    facts = [
+        ("world hq of", "tavolk", YELLOW),
+        ("sysop", "nibble", WHITE),
+        ("nodes", "+1 555 0143 · +1 555 0144", GREY),
+        ("speed", "14.4k v.32bis, 24 hours", GREY),
+        ("files", "ansi packs, mods, the tools", GREY),
+        ("new users", "welcome; real names, please", GREY),
+    ]
+    for i, (k, v, colour) in enumerate(facts):
+        c.text(36, 15 + i * 2, k.rjust(11), BROWN)
+        c.text(49, 15 + i * 2, v, colour)
+    for x in range(36, 78):
+        c.put(x, 13, 0xC4, BROWN if 40 < x < 74 else RED)
+    c.text(62, rows - 2, "rift", LRED)
+    c.text(66, rows - 2, " & ", DGREY)
+    c.text(69, rows - 2, "okra", LRED)
+    c.text(73, rows - 2, " tvk!", WHITE)
+    return c
+
+
+# ---------------------------------------------------------------------------------------
 
 PACK = [
     # file, drawing, title, artist, date
@@ -1087,6 +1178,7 @@ PACK = [
     ("ORBIT.TVK", piece_orbit, "Orbit", "Vexel", "19931213"),
     ("OWL.TVK", piece_owl, "The Night Watcher", "Kestrel", "19931211"),
     ("PEAKS.TVK", piece_peaks, "Nine Peaks at Sundown", "Okra", "19931215"),
+    ("LANTERN.TVK", piece_lantern, "The Iron Lantern", "Rift & Okra", "19931218"),
     ("MEMBERS.TVK", piece_members, "Tavolk Member List", "Quasar", "19931222"),
     ("INFO.TVK", piece_info, "First Light: Pack Info", "Quasar", "19931224"),
 ]
