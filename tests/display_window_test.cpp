@@ -449,7 +449,7 @@ TEST(WindowKeys, TextBecomesCodePage437) {
 
 // --- the window itself -----------------------------------------------------------------------
 
-// A window display on SDL's offscreen driver (or the dummy one), on the global machine that
+// A window display on SDL's dummy video driver (or the offscreen one), on the global machine that
 // hang_up and the keyboard belong to.
 class WindowDisplayTest : public ::testing::Test {
  protected:
@@ -460,7 +460,7 @@ class WindowDisplayTest : public ::testing::Test {
     con::machine.program_name = "tvktest";
     display_.reset(con::make_window_display());
     std::string error;
-    for (const char* driver : {"offscreen", "dummy"}) {
+    for (const char* driver : {"dummy", "offscreen"}) {
       setenv("SDL_VIDEODRIVER", driver, 1);
       if (display_->open(con::machine, error)) {
         opened_ = true;
@@ -573,10 +573,13 @@ TEST(WindowUnderXvfb, TvkappOpensShowsItsMenuTakesKeysAndEnds) {
   std::ofstream(dir + "/keys.txt")
       << "wait:1500 snap:" << dir << "/menu.txt snap:" << dir
       << "/menu.png Right wait:300 snap:" << dir << "/moved.txt Esc wait:500 Esc\n";
-  const std::string command =
-      "cd " + dir +
-      " && SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' " + program +
-      " --display=window --keys=keys.txt >out.txt 2>&1";
+  // The graphics and message-bus libraries under SDL keep memory to the end of the process,
+  // which a leak checker would blame on the program.
+  const std::string command = "cd " + dir +
+                              " && SDL_AUDIODRIVER=dummy "
+                              "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                              "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                              program + " --display=window --keys=keys.txt >out.txt 2>&1";
   const int rc = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(rc)) << rc;
   EXPECT_EQ(WEXITSTATUS(rc), 0) << read_file(dir + "/out.txt");
