@@ -220,6 +220,27 @@ TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
   }
 }
 
+// A stop asked for from outside once left the program running on a restored terminal: a
+// tmux pane's process group is orphaned, and the kernel drops the stop there.
+TEST_F(TerminalInTmux, StopsFromOutsideGiveTheScreenBack) {
+  start(kProbe);
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  const int pid = probe_pid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pane("#{alternate_on}"), "1");
+  keys("F5");
+  ASSERT_TRUE(wait_for("0,63")) << "keys still come in raw";
+  kill(pid, SIGSTOP);
+  kill(pid, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  keys("C-c q");
+  ASSERT_TRUE(wait_for("DONE")) << screen();
+  EXPECT_EQ(line(screen(), 3), "0,63 3");
+  expect_restored();
+}
+
 TEST_F(TerminalInTmux, TvkappMenuAndGoodbye) {
   if (!exists(kTvkapp)) GTEST_SKIP() << "tvkapp not built";
   start(kTvkapp);

@@ -109,23 +109,32 @@ void on_winch(int) {
   wake();
 }
 
-void on_stop(int) {
+void on_stop(int sig) {
   const int saved = errno;
   tty_restore();
-  std::signal(SIGTSTP, SIG_DFL);
-  std::raise(SIGTSTP);  // stops here until SIGCONT
-  errno = saved;
-}
-
-void on_continue(int) {
+  std::signal(sig, SIG_DFL);
+  // The handler runs with the signal unblocked (SA_NODEFER), so this stops the process here
+  // until SIGCONT; in an orphaned process group (a tmux pane's, say) the kernel discards it
+  // and the program simply goes on. Either way the terminal is ours again afterwards.
+  std::raise(sig);
   struct sigaction sa {};
   sa.sa_handler = on_stop;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_flags = SA_RESTART | SA_NODEFER;
+  sigaction(sig, &sa, nullptr);
   if (!g_active && g_in >= 0) enter_modes();
   g_redraw = 1;
   wake();
+  errno = saved;
+}
+
+// After any stop (a SIGSTOP too) the shell may have put its own modes in place.
+void on_continue(int) {
+  const int saved = errno;
+  if (g_in >= 0) enter_modes();
+  g_redraw = 1;
+  wake();
+  errno = saved;
 }
 
 void install(int sig, void (*handler)(int), int flags) {
@@ -149,7 +158,7 @@ void install_handlers() {
   for (int sig : kFatalSignals) install(sig, on_fatal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
   install(SIGWINCH, on_winch, SA_RESTART);
   install(SIGALRM, on_alarm, SA_RESTART);
-  install(SIGTSTP, on_stop, SA_RESTART);
+  install(SIGTSTP, on_stop, SA_RESTART | SA_NODEFER);
   install(SIGCONT, on_continue, SA_RESTART);
   g_handlers = true;
 }
