@@ -178,12 +178,12 @@ TEST_F(TerminalInTmux, KeysArriveAsDosCodes) {
 TEST_F(TerminalInTmux, NormalEndLeavesTheLastScreenAboveThePrompt) {
   start(kProbe);
   ASSERT_TRUE(wait_for("PROBE")) << screen();
-  keys("x q");
+  keys("k x q");  // x found by kbhit alone, then read
   ASSERT_TRUE(wait_for("DONE")) << screen();
   expect_restored();
   const std::string text = screen();
   EXPECT_EQ(line(text, 0), "PROBE");
-  EXPECT_EQ(line(text, 3), "120");
+  EXPECT_EQ(line(text, 3), "k120");
   EXPECT_EQ(line(text, 5), "GOODBYE");
   EXPECT_EQ(line(text, 6), "DONE 0 TTY-OK") << "the prompt continues at the cursor's row";
   EXPECT_NE(line(screen(true), 5).find("38;2;255;85;85"), std::string::npos);

@@ -107,10 +107,12 @@ class TerminalDisplay final : public Display {
       if (writer_.shows_blink() && blink_phase(now) != blink_shown_) present(m);
 
       // Keys first: what was read may already decide some.
-      if (deliver(m, keys_.pending() && now - last_byte_us_ >= kEscTimeoutUs)) return;
-      if (deadline_us <= now) return;
+      if (deliver(m, esc_due(now))) return;
 
-      std::uint64_t wait = deadline_us - now;
+      // Past the deadline (or 0: just look) the terminal is still looked at once, without
+      // waiting.
+      const bool last_look = deadline_us <= now;
+      std::uint64_t wait = last_look ? 0 : deadline_us - now;
       if (keys_.pending()) {
         const std::uint64_t due = last_byte_us_ + kEscTimeoutUs;
         wait = due > now ? std::min(wait, due - now) : 0;
@@ -126,6 +128,10 @@ class TerminalDisplay final : public Display {
         if (!read_keys(m)) end_by_signal(SIGHUP);
       } else if (ready > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         end_by_signal(SIGHUP);  // the terminal went away
+      }
+      if (last_look) {
+        deliver(m, esc_due(clock_now_us(m.clock)));
+        return;
       }
     }
   }
@@ -161,6 +167,11 @@ class TerminalDisplay final : public Display {
     if (!tty_size(columns, rows)) columns = rows = 0;
     writer_.set_size(columns, rows);
     writer_.invalidate();
+  }
+
+  // An unfinished sequence has waited long enough to be decided.
+  bool esc_due(std::uint64_t now) const {
+    return keys_.pending() && now - last_byte_us_ >= kEscTimeoutUs;
   }
 
   // Reads what the terminal sent; false when it has gone.
