@@ -5,8 +5,8 @@
 
 namespace {
 
-int entry(int argc, char** argv) {
-  app::load_send_to_settings(argc > 0 ? argv[0] : nullptr);
+int entry(int, char**) {
+  app::load_send_to_settings(con::program_file());
   app::MAIN();
 }
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -54,7 +53,13 @@ bool read_file(const std::string& path, std::string& out) {
   return true;
 }
 
+std::string program_file_dos;
+
 }  // namespace
+
+const char* program_file() {
+  return program_file_dos.c_str();
+}
 
 int run_program(int argc, char** argv, const char* name, const char* version, ProgramMain entry) {
   std::string display_name;
@@ -134,6 +139,11 @@ int run_program(int argc, char** argv, const char* name, const char* version, Pr
     if (c == '/') c = '\\';
   args[0] = program_path.data();
   args.push_back(nullptr);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  program_file_dos = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : program_path;
+  for (char& c : program_file_dos)
+    if (c == '/') c = '\\';
 
   int status = 0;
   try {

@@ -10,6 +10,11 @@ using ProgramMain = int (*)(int argc, char** argv);
 // program and gives back the exit status.
 int run_program(int argc, char** argv, const char* name, const char* version, ProgramMain entry);
 
+// The running program's own file as a DOS path (for files installed beside it), found through
+// the system even when the program was started by name through the search path. Falls back
+// to argument 0 when the system cannot tell.
+const char* program_file();
+
 // Thrown by exit() and caught by run_program, so a program can end from deep inside.
 struct ProgramExit {
   int status;

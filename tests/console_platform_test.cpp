@@ -154,3 +154,23 @@ TEST(Platform, ProgramPathInDosFormAndOptionsRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+int show_program_file(int, char**) {
+  con::cprintf("%s", con::program_file());
+  return 0;
+}
+
+// Started by name through the search path, argument 0 has no directory; files installed
+// beside the program must still be found.
+TEST(Platform, ProgramFileIsTheRunningExecutable) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/keys", "snap:" + dir + "/p.txt");
+  EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, show_program_file), 0);
+  const std::string snap = read_file(dir + "/p.txt");
+  EXPECT_NE(snap.find("\\tests\\console_platform_test "), std::string::npos);
+  EXPECT_NE(snap.find("\ntext\n\\"), std::string::npos);
+}
+
+}  // namespace
