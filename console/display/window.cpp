@@ -84,6 +84,17 @@ bool WindowDisplay::open(const Machine& m, std::string& error) {
     return false;
   }
   video_started_ = true;
+  // SDL falls back to drivers that show nothing when there is no display; those only when
+  // asked for by name (as the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || SDL_strcmp(asked, driver) != 0)) {
+    error = "cannot open a window: no X11 or Wayland display to open it on";
+    teardown();
+    return false;
+  }
 
   WindowSize size = kSizes43[std::size(kSizes43) - 1];
   SDL_Rect usable;
@@ -109,6 +120,7 @@ bool WindowDisplay::open(const Machine& m, std::string& error) {
     teardown();
     return false;
   }
+  SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
   SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
   SDL_StartTextInput();
   drawn_ = false;
