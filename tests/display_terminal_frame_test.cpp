@@ -244,10 +244,10 @@ TEST_F(TerminalFrame, CursorAndBell) {
   EXPECT_EQ(text_of(shown), "");
   EXPECT_NE(shown.find("\x1b[6;11H"), std::string::npos);
   EXPECT_NE(shown.find("\x1b[?25h"), std::string::npos);
-  EXPECT_NE(shown.find("\x1b[4 q"), std::string::npos);  // an underline, as the PC's
+  EXPECT_NE(shown.find("\x1b[3 q"), std::string::npos);  // a blinking underline, as the PC's
   EXPECT_EQ(frame(w), "");
   m.video.cursor_shape = con::CursorShape::solid;
-  EXPECT_NE(frame(w).find("\x1b[2 q"), std::string::npos);
+  EXPECT_NE(frame(w).find("\x1b[1 q"), std::string::npos);
   m.video.cursor_shape = con::CursorShape::hidden;
   EXPECT_NE(frame(w).find("\x1b[?25l"), std::string::npos);
 

@@ -192,13 +192,13 @@ TEST_F(TerminalInTmux, NormalEndLeavesTheLastScreenAboveThePrompt) {
 TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
   struct Case {
     int sig;
-    const char* status;
+    const char* status;  // nullptr: any failure (a sanitizer build reports the crash itself)
     bool files_flushed;
   };
   const Case cases[] = {{SIGTERM, "143", true},
                         {SIGHUP, "129", true},
                         {SIGQUIT, "131", false},
-                        {SIGSEGV, "139", false}};
+                        {SIGSEGV, nullptr, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
     tmux("kill-server 2>/dev/null");
@@ -212,7 +212,11 @@ TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
     ASSERT_GT(pid, 0);
     kill(pid, c.sig);
     ASSERT_TRUE(wait_for("DONE")) << screen();
-    EXPECT_NE(screen().find(std::string("DONE ") + c.status), std::string::npos) << screen();
+    if (c.status) {
+      EXPECT_NE(screen().find(std::string("DONE ") + c.status), std::string::npos) << screen();
+    } else {
+      EXPECT_EQ(screen().find("DONE 0 "), std::string::npos) << screen();
+    }
     expect_restored();
     if (c.files_flushed) {
       EXPECT_EQ(read_file(dir_ + "/PROBE.OUT"), "97 ");

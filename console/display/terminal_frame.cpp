@@ -267,8 +267,9 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   const bool want_visible = m.video.cursor_shape != CursorShape::hidden;
   if (want_visible) {
     const bool linux_console = mode_ == ColourMode::linux_palette;
-    const int shape = m.video.cursor_shape == CursorShape::solid ? (linux_console ? 6 : 2)
-                                                                 : (linux_console ? 2 : 4);
+    // Blinking, as the PC's hardware cursor.
+    const int shape = m.video.cursor_shape == CursorShape::solid ? (linux_console ? 6 : 1)
+                                                                 : (linux_console ? 2 : 3);
     int cx = m.video.cursor_x, cy = m.video.cursor_y;
     cx = cx < 0 ? 0 : cx >= kColumns ? kColumns - 1 : cx;
     cy = cy < 0 ? 0 : cy >= rows ? rows - 1 : cy;
@@ -277,8 +278,8 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
       move_to(cx, cy, out);
     }
     if (shape != cursor_shape_) {
-      // DECSCUSR (steady block or underline); the Linux console has its own CSI ? n c for the
-      // same, and would print the q of the other.
+      // DECSCUSR (blinking block or underline); the Linux console has its own CSI ? n c for
+      // the same, and would print the q of the other.
       out.put(linux_console ? "\x1b[?" : "\x1b[");
       out.put_uint(static_cast<unsigned>(shape));
       out.put(linux_console ? "c" : " q");

@@ -73,15 +73,20 @@ void enter_modes() {
   g_active = 1;
 }
 
-// The files first, then the terminal, then the default end of the signal.
+// The files first, then the terminal, then the signal goes where it went before us (the
+// default end, or a handler of the platform or a sanitizer).
 [[noreturn]] void die_of(int sig, bool flush_files) {
   if (flush_files) dos_close_all();
   tty_restore();
-  std::signal(sig, SIG_DFL);
+  std::size_t i = 0;
+  while (kAllSignals[i] != sig) ++i;
+  sigaction(sig, &g_previous[i], nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+  std::signal(sig, SIG_DFL);  // a handler before us that returned
   std::raise(sig);
   ::_exit(128 + sig);
 }
