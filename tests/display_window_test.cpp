@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -523,6 +524,51 @@ TEST_F(WindowDisplayTest, TitledAfterTheProgramAndTakesKeys) {
   display_->poll_input(con::machine, 0);
   EXPECT_EQ(typed(), (std::vector<int>{'h', 0x82, 0, 59, 3, 0, 45, '!'}));
   EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+}
+
+// The colour at a point of the picture (720x400 coordinates), read from the window.
+Pixel window_pixel(SDL_Window* w, int x, int y) {
+  SDL_Renderer* r = SDL_GetRenderer(w);
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(r, &out_w, &out_h);
+  // The 4:3 picture fills the window's width or height, centred.
+  const int pw = std::min(out_w, out_h * 4 / 3);
+  const int ph = pw * 3 / 4;
+  const SDL_Rect at{(out_w - pw) / 2 + x * pw / con::kScreenWidth,
+                    (out_h - ph) / 2 + y * ph / con::kScreenHeight, 1, 1};
+  Uint32 px = 0;
+  SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_RGB888, &px, 4);
+  return px & 0xffffff;
+}
+
+TEST_F(WindowDisplayTest, ShowsChangesAndOnlyThen) {
+  SDL_Window* w = window();
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 25 * con::kColumns; ++i)
+    con::machine.video.cells[i] = con::make_cell(' ', 0x1e);
+  con::machine.video.cursor_x = 40;
+  con::machine.video.cursor_y = 12;
+  con::machine.video.cursor_shape = con::CursorShape::normal;  // lines 13-14, not the middle
+  display_->present(con::machine);
+  const int x = 40 * 9 + 4;
+  const int y = 12 * 16 + 6;
+  EXPECT_EQ(window_pixel(w, x, y), Pixel{0x0000aa});
+
+  // Something else drawn on the window stays while the screen does not change.
+  SDL_Renderer* r = SDL_GetRenderer(w);
+  SDL_SetRenderDrawColor(r, 255, 0, 255, 255);
+  SDL_RenderClear(r);
+  SDL_RenderPresent(r);
+  display_->present(con::machine);
+  EXPECT_EQ(window_pixel(w, x, y), Pixel{0xff00ff});
+
+  // A solid cursor covers the whole cell in its foreground colour while it shows.
+  con::machine.video.cursor_shape = con::CursorShape::solid;
+  while (!con::blink_phase_at(con::clock_now_us(con::machine.clock)).cursor_on) SDL_Delay(5);
+  display_->present(con::machine);
+  EXPECT_EQ(window_pixel(w, x, y), Pixel{0xffff55});
+  EXPECT_EQ(window_pixel(w, x + 9 * 2, y), Pixel{0x0000aa});
 }
 
 TEST_F(WindowDisplayTest, ClosingTheWindowHangsUp) {

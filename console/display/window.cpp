@@ -65,6 +65,7 @@ class WindowDisplay final : public Display {
   int shown_cursor_x_ = -1;
   int shown_cursor_y_ = -1;
   bool shown_cursor_ = false;
+  CursorShape shown_shape_ = CursorShape::hidden;
   BlinkPhase shown_phase_;
   bool animated_ = false;  // blinking characters or a cursor on screen
   std::uint32_t rung_bells_ = 0;
@@ -161,7 +162,8 @@ void WindowDisplay::present(const Machine& m) {
   const bool cursor = cursor_shape_shown && phase.cursor_on;
   const bool everything =
       !drawn_ || rows != shown_rows_ || std::memcmp(colours, shown_colours_, sizeof colours) != 0;
-  const bool cursor_moved = cursor != shown_cursor_ || m.video.cursor_x != shown_cursor_x_ ||
+  const bool cursor_moved = cursor != shown_cursor_ || m.video.cursor_shape != shown_shape_ ||
+                            m.video.cursor_x != shown_cursor_x_ ||
                             m.video.cursor_y != shown_cursor_y_;
   const bool blink_turned = phase.blink_on != shown_phase_.blink_on;
 
@@ -196,6 +198,7 @@ void WindowDisplay::present(const Machine& m) {
   shown_rows_ = rows;
   std::memcpy(shown_colours_, colours, sizeof colours);
   shown_cursor_ = cursor;
+  shown_shape_ = m.video.cursor_shape;
   shown_cursor_x_ = m.video.cursor_x;
   shown_cursor_y_ = m.video.cursor_y;
   repaint(changed.y, changed.y + changed.h);
