@@ -17,6 +17,7 @@ cd "$work"
 cat > view.keys <<'KEYS'
 wait:3000 snap:tvkview-list.png
 Down Down Down Enter wait:4000 snap:tvkview-art.png  # ORBIT.TVK
+Esc wait:2500 F2 wait:1500 Down Enter wait:4000 snap:tvkview-art-50.png  # OWL.TVK in 80x50
 Esc wait:2500 Esc wait:2500 Esc
 KEYS
 ART/tvkview --display=none --keys=view.keys
@@ -31,5 +32,5 @@ KEYS
 "$build/application/tvkapp" --display=none --keys=app.keys 2>/dev/null || [ $? -eq 3 ]
 "$build/console/tvksnap2png" --no-cursor tvkapp-menu.txt tvkapp-menu.png
 
-cp tvkview-list.png tvkview-art.png tvkapp-menu.png tvkapp-questions.png "$root/docs/"
+cp tvkview-list.png tvkview-art.png tvkview-art-50.png tvkapp-menu.png tvkapp-questions.png "$root/docs/"
 echo "screenshots in $root/docs"
