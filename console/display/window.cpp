@@ -352,7 +352,13 @@ void WindowDisplay::poll_input(Machine& m, std::uint64_t deadline_us) {
       typed = handle(m, ev) || typed;
       continue;
     }
-    if (animated_) present(m);
+    if (animated_) {
+      // Between the program's own frames only the blinking changes the picture.
+      const BlinkPhase phase = blink_phase_at(clock_now_us(m.clock));
+      if (phase.blink_on != shown_phase_.blink_on || phase.cursor_on != shown_phase_.cursor_on) {
+        present(m);
+      }
+    }
     if (just_look) return;
   }
 }
