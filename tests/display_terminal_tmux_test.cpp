@@ -72,7 +72,8 @@ class TerminalInTmux : public ::testing::Test {
 
   // Runs the program in an 80x25 pane under a shell that reports how it ended and whether
   // the terminal's modes are as before.
-  void start(const std::string& program, const std::string& env = "COLORTERM=truecolor") {
+  void start(const std::string& program, const std::string& env = "COLORTERM=truecolor",
+             const std::string& size = "-x 80 -y 25") {
     std::ofstream script(dir_ + "/run.sh");
     script << "cd '" << dir_ << "'\n"
            << "ulimit -c 0\n"
@@ -84,7 +85,7 @@ class TerminalInTmux : public ::testing::Test {
            << "printf 'DONE %s %s\\n' \"$s\" \"$t\"\n"
            << "sleep 600\n";
     script.close();
-    tmux("new-session -d -x 80 -y 25 'sh " + dir_ + "/run.sh'");
+    tmux("new-session -d " + size + " 'sh " + dir_ + "/run.sh'");
   }
 
   std::string screen(bool escapes = false) {
@@ -222,6 +223,16 @@ TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
       EXPECT_EQ(read_file(dir_ + "/PROBE.OUT"), "97 ");
     }
   }
+}
+
+TEST_F(TerminalInTmux, SmallTerminalGetsANoticeUntilItGrows) {
+  start(kProbe, "COLORTERM=truecolor", "-x 60 -y 20");
+  ASSERT_TRUE(wait_for("needs a terminal of at least 80 columns and 25 rows")) << screen();
+  EXPECT_EQ(screen().find("PROBE"), std::string::npos);
+  tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  EXPECT_EQ(screen().find("needs a terminal"), std::string::npos);
+  EXPECT_EQ(line(screen(), 1), "\u2588\u263a\u2591");
 }
 
 // A stop asked for from outside once left the program running on a restored terminal: a

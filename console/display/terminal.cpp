@@ -139,8 +139,10 @@ class TerminalDisplay final : public Display {
   void close(const Machine& m) override {
     if (!open_) return;
     tty_restore();
-    if (hung_up_) {
-      // Nobody is left to see the last screen.
+    int columns = 0, rows = 0;
+    const bool narrow = tty_size(columns, rows) && columns < kColumns;
+    if (hung_up_ || narrow) {
+      // Nobody is left to see the last screen, or its rows would wrap into a mess.
     } else if (linux_console_) {
       // The console has one screen: the last one is still on it; the prompt goes where the
       // program left its cursor.
