@@ -1,5 +1,6 @@
 #include "console/display/terminal_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -133,15 +134,15 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
   // Words of the notice, laid out to the width there is.
   char text[200];
   const char* name = m.program_name.empty() ? "This program" : m.program_name.c_str();
-  const int len = std::snprintf(text, sizeof text,
-                                "%s needs a terminal of at least 80 columns and %d rows; this "
-                                "one has %dx%d. Please make the window larger.",
-                                name, visible_rows(m), term_columns_, term_rows_);
+  int len = std::snprintf(text, sizeof text,
+                          "%s needs a terminal of at least 80 columns and %d rows; this one "
+                          "has %dx%d. Please make the window larger.",
+                          name, visible_rows(m), term_columns_, term_rows_);
+  len = std::clamp(len, 0, static_cast<int>(sizeof text) - 1);
   out.put("\x1b[?2026h\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
   const int width = term_columns_ > 0 ? term_columns_ : 80;
   int row = 1, col = 0;
-  out.put("\x1b[1;1H");
-  for (int i = 0; i < len && i < static_cast<int>(sizeof text);) {
+  for (int i = 0; i < len;) {
     int j = i;
     while (j < len && text[j] != ' ') ++j;
     int word = j - i;
