@@ -1,6 +1,11 @@
 // Keys as terminals send them, decoded into DOS key codes.
+#if __has_include(<term.h>)
 #include <curses.h>
 #include <term.h>
+#define HAVE_TERMINFO 1
+#undef lines
+#undef columns
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -8,9 +13,6 @@
 
 #include "console/display/terminal_keys.h"
 #include "gtest/gtest.h"
-
-#undef lines
-#undef columns
 
 namespace {
 
@@ -145,6 +147,9 @@ TEST(TerminalKeys, TerminalStringsWinAndFloodsDoNotJam) {
 
 // The key strings of the terminal descriptions installed here decode to the right codes.
 TEST(TerminalKeys, TerminfoStringsOfRealTerminals) {
+#if !defined(HAVE_TERMINFO)
+  GTEST_SKIP() << "built without terminfo";
+#else
   struct Cap {
     const char* name;
     Keystroke key;
@@ -172,6 +177,7 @@ TEST(TerminalKeys, TerminfoStringsOfRealTerminals) {
     del_curterm(cur_term);
   }
   if (checked == 0) GTEST_SKIP() << "no terminal descriptions installed";
+#endif
 }
 
 }  // namespace
