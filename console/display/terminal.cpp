@@ -123,7 +123,7 @@ class TerminalDisplay final : public Display {
 
       pollfd p[2] = {{fds_.in, POLLIN, 0}, {tty_wake_fd(), POLLIN, 0}};
       const int ready = ::poll(p, 2, timeout_ms);
-      if (ready < 0 && errno != EINTR) return;
+      if (ready < 0 && errno != EINTR) end_by_signal(SIGHUP);  // no terminal to wait on
       if (ready > 0 && (p[0].revents & POLLIN)) {
         if (!read_keys(m)) end_by_signal(SIGHUP);
       } else if (ready > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
