@@ -196,7 +196,8 @@ void BM_IdleCpu10s(benchmark::State& state) {
     state.SkipWithError("needs tmux and a built program");
     return;
   }
-  const std::string tmux = "tmux -L tvkbench-" + std::to_string(getpid()) + " -f /dev/null ";
+  const std::string name = "tvkbench-" + std::to_string(getpid());
+  const std::string tmux = "tmux -L " + name + " -f /dev/null ";
   Usage before, after;
   for (auto _ : state) {
     run(tmux + "new-session -d -x 80 -y 25 'exec env COLORTERM=truecolor " + program + "'");
@@ -207,6 +208,10 @@ void BM_IdleCpu10s(benchmark::State& state) {
     after = usage_of(pid);
     run(tmux + "kill-server");
   }
+  const char* dir = std::getenv("TMUX_TMPDIR");
+  std::remove(
+      (std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + name)
+          .c_str());  // tmux leaves its socket behind
   state.counters["cpu_ms_in_10s"] = (after.cpu_ns - before.cpu_ns) / 1e6;
   state.counters["wakeups_in_10s"] = static_cast<double>(after.sleeps - before.sleeps);
   state.SetLabel(std::filesystem::path(program).filename().string());

@@ -23,6 +23,12 @@ bool exists(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
 }
 
+// Where tmux -L puts the socket of a server of that name.
+std::string socket_path(const std::string& name) {
+  const char* dir = std::getenv("TMUX_TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + name;
+}
+
 std::string run(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -62,7 +68,10 @@ class TerminalInTmux : public ::testing::Test {
     mkdir(dir_.c_str(), 0755);
   }
   void TearDown() override {
-    if (!socket_.empty()) tmux("kill-server 2>/dev/null");
+    if (!socket_.empty()) {
+      tmux("kill-server 2>/dev/null");
+      std::remove(socket_path(socket_).c_str());  // tmux leaves it behind
+    }
     if (!dir_.empty()) run("rm -rf '" + dir_ + "'");
   }
 
@@ -203,6 +212,7 @@ TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
     tmux("kill-server 2>/dev/null");
+    std::remove(socket_path(socket_).c_str());
     std::remove((dir_ + "/pid").c_str());
     std::remove((dir_ + "/PROBE.OUT").c_str());
     start(kProbe);
