@@ -7,12 +7,15 @@
 #ifdef TVK_HAVE_WINDOW
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "console/display.h"
@@ -34,6 +38,13 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/snapshot.h"
+
+// Last, for its macros (one is CursorShape).
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#undef CursorShape
+#endif
 
 namespace {
 
@@ -643,6 +654,195 @@ TEST(WindowUnderXvfb, TvkappOpensShowsItsMenuTakesKeysAndEnds) {
   EXPECT_EQ(w, 720);
   EXPECT_EQ(h, 400);
 }
+
+#if __has_include(<X11/Xlib.h>)
+
+// A user at the keyboard of an X server: Xlib is loaded at run time, so the tests do not link
+// it; keys go to the window as key events, and closing is the window manager's request.
+class XUser {
+ public:
+  bool load() {
+    lib_ = dlopen("libX11.so.6", RTLD_NOW);
+    if (lib_ == nullptr) return false;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib_, name));
+      return fn != nullptr;
+    };
+    return get(open_, "XOpenDisplay") && get(close_, "XCloseDisplay") &&
+           get(fetch_name_, "XFetchName") && get(free_, "XFree") &&
+           get(query_tree_, "XQueryTree") && get(intern_atom_, "XInternAtom") &&
+           get(send_event_, "XSendEvent") && get(flush_, "XFlush") &&
+           get(keycode_, "XKeysymToKeycode");
+  }
+  ~XUser() {
+    disconnect();
+    if (lib_ != nullptr) dlclose(lib_);
+  }
+  bool connect(const std::string& name) {
+    display_ = open_(name.c_str());
+    return display_ != nullptr;
+  }
+  // Before the server goes: Xlib ends a process whose server has gone.
+  void disconnect() {
+    if (display_ != nullptr) close_(display_);
+    display_ = nullptr;
+  }
+  // Waits up to seconds for a window of that title.
+  bool find_window(const char* title, int seconds) {
+    for (int i = 0; i < seconds * 10 && window_ == 0; ++i) {
+      window_ = find(DefaultRootWindow(display_), title);
+      if (window_ == 0) usleep(100'000);
+    }
+    return window_ != 0;
+  }
+  void press(KeySym key, unsigned state = 0) {
+    for (int type : {KeyPress, KeyRelease}) {
+      XEvent e{};
+      e.xkey.type = type;
+      e.xkey.display = display_;
+      e.xkey.window = window_;
+      e.xkey.root = DefaultRootWindow(display_);
+      e.xkey.keycode = keycode_(display_, key);
+      e.xkey.state = state;
+      e.xkey.same_screen = True;
+      send_event_(display_, window_, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    flush_(display_);
+    usleep(50'000);
+  }
+  void type(const std::string& text) {
+    // Latin-1 keysyms are the characters; capitals are their letter keys with Shift.
+    for (char c : text) press(static_cast<KeySym>(c), std::isupper(c) ? ShiftMask : 0);
+  }
+  void close_window() {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = intern_atom_(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(intern_atom_(display_, "WM_DELETE_WINDOW", False));
+    send_event_(display_, window_, False, NoEventMask, &e);
+    flush_(display_);
+  }
+
+ private:
+  Window find(Window w, const char* title) {
+    char* name = nullptr;
+    if (fetch_name_(display_, w, &name) != 0 && name != nullptr) {
+      const bool hit = std::strcmp(name, title) == 0;
+      free_(name);
+      if (hit) return w;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (query_tree_(display_, w, &root, &parent, &children, &n) == 0) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && found == 0; ++i) found = find(children[i], title);
+    if (children != nullptr) free_(children);
+    return found;
+  }
+
+  void* lib_ = nullptr;
+  ::Display* display_ = nullptr;
+  Window window_ = 0;
+  ::Display* (*open_)(const char*) = nullptr;
+  int (*close_)(::Display*) = nullptr;
+  Status (*fetch_name_)(::Display*, Window, char**) = nullptr;
+  int (*free_)(void*) = nullptr;
+  Status (*query_tree_)(::Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+  Atom (*intern_atom_)(::Display*, const char*, Bool) = nullptr;
+  Status (*send_event_)(::Display*, Window, Bool, long, XEvent*) = nullptr;
+  int (*flush_)(::Display*) = nullptr;
+  KeyCode (*keycode_)(::Display*, KeySym) = nullptr;
+};
+
+// Waits up to seconds for the process to end; its wait status, or -1 (and it is killed).
+int wait_for(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(100'000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST(WindowUnderXvfb, TypedKeysReachTvkappAndClosingTheWindowSavesWhatWasTyped) {
+  XUser user;
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0 || !user.load()) {
+    GTEST_SKIP() << "needs Xvfb and libX11";
+  }
+  if (font_or_null() == nullptr) GTEST_SKIP() << "the vgabios package is not installed";
+  const std::string program = std::string(TVK_BINARY_DIR) + "/application/tvkapp";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "tvkapp is not built";
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t xvfb = fork();
+  if (xvfb == 0) {
+    close(fds[0]);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  char number[16] = {};
+  const ssize_t got = read(fds[0], number, sizeof number - 1);
+  close(fds[0]);
+  const std::string display = ":" + std::to_string(got > 0 ? std::atoi(number) : -1);
+
+  const std::string dir = temp_dir();
+  const pid_t app = fork();
+  if (app == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the libraries under SDL, as above
+    if (std::freopen("out.txt", "w", stdout) == nullptr ||
+        std::freopen("out.txt", "a", stderr) == nullptr) {
+      _exit(127);
+    }
+    execl(program.c_str(), program.c_str(), "--display=window", nullptr);
+    _exit(127);
+  }
+
+  bool found = user.connect(display) && user.find_window("tvkapp", 60);
+  if (found) {
+    // The keys wait in the keyboard buffer while the opening credits run.
+    user.press(XK_Right);
+    user.press(XK_Left);
+    user.press(XK_Return);  // the artist's questions
+    user.type("vx");
+    user.press(XK_Return);
+    user.type("Vexel");
+    user.press(XK_BackSpace);
+    user.type("l Two");
+    user.press(XK_Return);
+    // Closing the window while the application file is open (its answers still in the
+    // stream's buffer): they are flushed and the file is closed.
+    const std::string file = dir + "/vx-art.app";
+    for (int i = 0; i < 600 && access(file.c_str(), F_OK) != 0; ++i) usleep(100'000);
+    usleep(1'500'000);
+    user.close_window();
+  }
+  const int status = wait_for(app, 60);
+  user.disconnect();
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  ASSERT_TRUE(found) << "no tvkapp window: " << read_file(dir + "/out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 129) << read_file(dir + "/out.txt");
+  EXPECT_NE(read_file(dir + "/vx-art.app").find("Real Name           : Vexel Two\r\n"),
+            std::string::npos)
+      << read_file(dir + "/vx-art.app");
+}
+
+#endif
 
 }  // namespace
 
