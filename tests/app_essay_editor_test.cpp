@@ -1,6 +1,7 @@
 // The essay editor: keys and the position rules on the screen, and the essay section that
 // saving appends to the application file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,7 +53,8 @@ class EssayEditor : public testing::Test {
   void SetUp() override {
     con::machine_reset(true);
     app::BARNUM = 1;
-    path_ = fs::path(testing::TempDir()) / "essay-test.app";
+    // Tests run side by side: each process has a file of its own.
+    path_ = fs::path(testing::TempDir()) / ("essay-test-" + std::to_string(getpid()) + ".app");
     open_file();
   }
   void TearDown() override {

@@ -1,5 +1,6 @@
 // The question screen, its primitives, answer input and the colour sweep.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -174,7 +175,9 @@ TEST_F(QuestionEngine, CharputCursorAndClearBottom) {
 
 // Text answers: what reaches the file and what the bell and the field do.
 TEST_F(QuestionEngine, AnswersAreCutAt39CharactersAndTheFieldIsRestored) {
-  const std::string path = (std::filesystem::path(testing::TempDir()) / "answer.app").string();
+  const std::string path =
+      (std::filesystem::path(testing::TempDir()) / ("answer-" + std::to_string(getpid()) + ".app"))
+          .string();
   const std::string s39(39, 'q'), s45 = std::string(39, 'w') + "EXTRA!";
   const struct {
     std::string keys;
@@ -209,8 +212,8 @@ TEST_F(QuestionEngine, AnswersAreCutAt39CharactersAndTheFieldIsRestored) {
 
 TEST_F(QuestionEngine, SecretAnswerShowsAsterisksAndIsWrittenAsTyped) {
   const std::filesystem::path dir = testing::TempDir();
-  const std::string snap = (dir / "secret.snap").string();
-  const std::string path = (dir / "secret.app").string();
+  const std::string snap = (dir / ("secret-" + std::to_string(getpid()) + ".snap")).string();
+  const std::string path = (dir / ("secret-" + std::to_string(getpid()) + ".app")).string();
   script("\"pass\" Backspace \"S w0rd\" snap:" + snap + " Enter");
   app::QUESTION_SCREEN();
   app::FPTR = con::dos_fopen(path.c_str(), "w");
