@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -50,10 +51,15 @@ namespace {
 
 using con::Pixel;
 
-std::string temp_dir() {
-  char tmpl[] = "/tmp/tvk-window-XXXXXX";
-  return mkdtemp(tmpl);
-}
+// A scratch directory, removed with everything in it at the end of the test.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/tvk-window-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -161,7 +167,8 @@ TEST(VgaFont, FindsATableAtAnyOffsetAndNotOneOfAnotherHeight) {
 }
 
 TEST(VgaFont, MissingOrWrongImageNamesThePackage) {
-  const std::string dir = temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   const std::string zeros = dir + "/zeros.bin";
   std::ofstream(zeros, std::ios::binary) << std::string(40000, '\0');
   for (const std::string& path : {dir + "/missing.bin", zeros}) {
@@ -314,7 +321,8 @@ bool read_png(const std::string& path, int& width, int& height, std::vector<Pixe
 
 TEST(PngSnapshot, IsTheScreenWithBlinkingCharactersAndTheCursorShown) {
   REQUIRE_FONT();
-  const std::string dir = temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   for (int rows : {25, 50}) {
     auto m = fresh_machine();
     m->video.rows = rows;
@@ -626,7 +634,8 @@ TEST(WindowUnderXvfb, TvkappOpensShowsItsMenuTakesKeysAndEnds) {
   const std::string program = std::string(TVK_BINARY_DIR) + "/application/tvkapp";
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "tvkapp is not built";
 
-  const std::string dir = temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   std::ofstream(dir + "/keys.txt")
       << "wait:1500 snap:" << dir << "/menu.txt snap:" << dir
       << "/menu.png Right wait:300 snap:" << dir << "/moved.txt Esc wait:500 Esc\n";
@@ -796,7 +805,8 @@ TEST(WindowUnderXvfb, TypedKeysReachTvkappAndClosingTheWindowSavesWhatWasTyped) 
   close(fds[0]);
   const std::string display = ":" + std::to_string(got > 0 ? std::atoi(number) : -1);
 
-  const std::string dir = temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   const pid_t app = fork();
   if (app == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
