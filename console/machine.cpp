@@ -25,7 +25,10 @@ void write_snaps(Machine& m, const std::vector<std::string>& snaps) {
 
 [[noreturn]] void end_of_script(Machine& m) {
   write_pending_snaps(m);
-  std::fprintf(stderr, "key script ended\n");
+  // With a display up the message would go to a screen about to vanish: the start-up code
+  // says it once the display is closed.
+  m.script_ended = true;
+  if (!m.display) std::fprintf(stderr, "key script ended\n");
   exit(3);
 }
 
@@ -63,6 +66,7 @@ void machine_reset(bool virtual_clock) {
   machine.last_read_us = 0;
   machine.next_frame_us = 0;
   machine.script_key_pending = false;
+  machine.script_ended = false;
 }
 
 void machine_type_key(Machine& m, const std::uint8_t* codes, std::size_t n) {

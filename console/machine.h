@@ -27,6 +27,7 @@ struct Machine {
   std::uint64_t last_read_us = 0;   // when the last keystroke was read completely
   std::uint64_t next_frame_us = 0;  // earliest moment for the next present
   bool script_key_pending = false;  // a scripted keystroke sits unread in the buffer
+  bool script_ended = false;        // the program ended because the key script ran out
   std::string program_name;
 };
 

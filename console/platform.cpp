@@ -155,6 +155,7 @@ int run_program(int argc, char** argv, const char* name, const char* version, Pr
   dos_close_all();
   machine_present(machine);
   display->close(machine);
+  if (machine.script_ended) std::fprintf(stderr, "key script ended\n");
   machine.display = nullptr;
   machine.script = nullptr;
   return status;
