@@ -24,17 +24,6 @@ int nearest_level(std::uint8_t v) {
   return best;
 }
 
-std::size_t put_uint(unsigned v, char* out) {
-  char digits[10];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return n;
-}
-
 }  // namespace
 
 Rgb attribute_rgb(const VgaDac& d, int colour) {
@@ -103,6 +92,17 @@ std::size_t sgr_colour(ColourMode mode, bool background, std::uint32_t key, char
 bool colorterm_is_truecolor(const char* colorterm) {
   return colorterm != nullptr &&
          (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+}
+
+std::size_t put_uint(unsigned v, char* out) {
+  char digits[10];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return n;
 }
 
 }  // namespace con::term

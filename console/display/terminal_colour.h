@@ -51,4 +51,7 @@ constexpr int ansi_slot(int colour) {
 // Whether a COLORTERM value announces 24-bit colour.
 bool colorterm_is_truecolor(const char* colorterm);
 
+// Decimal digits of v into out (at most 10), returns how many.
+std::size_t put_uint(unsigned v, char* out);
+
 }  // namespace con::term

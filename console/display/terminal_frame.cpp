@@ -84,12 +84,7 @@ void OutBuffer::put(const char* s) {
 
 void OutBuffer::put_uint(unsigned v) {
   char digits[10];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) put(digits[--n]);
+  put(digits, con::term::put_uint(v, digits));
 }
 
 const Glyph& glyph_of(std::uint8_t code) {
