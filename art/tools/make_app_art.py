@@ -10,6 +10,8 @@ straight into cells for shading and text.
 """
 import math
 import os
+import shutil
+import subprocess
 import sys
 
 # Colours as attribute nibbles.
@@ -441,6 +443,9 @@ def write_header(path):
     ]
     with open(path, "w", encoding="ascii") as f:
         f.write("\n".join(parts))
+    # The project's code follows its .clang-format; generated code too.
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", path], check=True)
 
 
 # ---------------------------------------------------------------------------------------
