@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "console/display/vga_font_screen.h"
 #include "console/display/window.h"
 #include "console/machine.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -68,14 +70,14 @@ void BM_PngSnapshot(benchmark::State& state) {
   if (font_or_skip(state) == nullptr) return;
   auto m = std::make_unique<con::Machine>();
   fill_screen(*m, 25);
-  char dir[] = "/tmp/tvk-window-bench-XXXXXX";
-  const std::string path = std::string(mkdtemp(dir)) + "/shot.png";
+  const std::filesystem::path dir = support::temp_dir("/tmp/tvk-window-bench-");
+  const std::string path = (dir / "shot.png").string();
   std::string error;
   for (auto _ : state) {
     if (!con::write_png_snapshot(*m, path, error)) state.SkipWithError(error.c_str());
   }
   std::remove(path.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 BENCHMARK(BM_PngSnapshot)->Unit(benchmark::kMillisecond);
 

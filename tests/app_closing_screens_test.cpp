@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "console/key_script.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -212,23 +212,20 @@ class SettingsFile : public testing::Test {
     fs::remove_all(dir_);
     app::send_to_settings = {};
   }
-  static void write(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
   fs::path dir_, old_cwd_;
 };
 
 TEST_F(SettingsFile, ReadsNamedValuesAndSkipsTheRest) {
-  write(dir_ / "bin" / "tvkapp.ini",
-        "; where applications go\r\n"
-        "# another comment = not a value\r\n"
-        "  BOARD =   Cinder Vault  \r\n"
-        "phone=1-416-555-0173\r\n"
-        "colour = red\r\n"
-        "no equals sign here\r\n"
-        "Username = tavolk\tapply\r\n"
-        "password = " +
-            std::string(40, 'p') + "\r\n");
+  support::write_file(dir_ / "bin" / "tvkapp.ini",
+                      "; where applications go\r\n"
+                      "# another comment = not a value\r\n"
+                      "  BOARD =   Cinder Vault  \r\n"
+                      "phone=1-416-555-0173\r\n"
+                      "colour = red\r\n"
+                      "no equals sign here\r\n"
+                      "Username = tavolk\tapply\r\n"
+                      "password = " +
+                          std::string(40, 'p') + "\r\n");
   app::SendToSettings s;
   ASSERT_TRUE(app::read_send_to_settings("bin/tvkapp.ini", s));
   EXPECT_STREQ(s.board, "Cinder Vault");
@@ -242,8 +239,8 @@ TEST_F(SettingsFile, ReadsNamedValuesAndSkipsTheRest) {
 }
 
 TEST_F(SettingsFile, FoundBesideTheProgramElseInTheCurrentDirectory) {
-  write(dir_ / "bin" / "tvkapp.ini", "board = beside\n");
-  write(dir_ / "tvkapp.ini", "board = current\n");
+  support::write_file(dir_ / "bin" / "tvkapp.ini", "board = beside\n");
+  support::write_file(dir_ / "tvkapp.ini", "board = current\n");
   const struct {
     const char* program_path;
     const char* board;

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,12 @@
 #include "console/key_script.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using con::machine;
+using support::read_file;
 namespace fs = std::filesystem;
 
 con::cell at(int x, int y) {
@@ -37,11 +37,6 @@ std::string edit_row(int y) {
 }
 std::string padded(const std::string& text) {
   return text + std::string(67 - text.size(), ' ');
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // 67 different characters: a full edit row.

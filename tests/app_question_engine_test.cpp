@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "console/platform.h"
 #include "console/ports.h"
 #include "console/snapshot.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -205,8 +204,7 @@ TEST_F(QuestionEngine, AnswersAreCutAt39CharactersAndTheFieldIsRestored) {
     EXPECT_EQ(snapshot_cells(con::snapshot_text(machine))[15], kAnswerRow);
     ASSERT_EQ(con::dos_fclose(app::FPTR), 0);
     app::FPTR = nullptr;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.written);
+    EXPECT_EQ(support::read_file(path), c.written);
   }
 }
 
@@ -223,13 +221,10 @@ TEST_F(QuestionEngine, SecretAnswerShowsAsterisksAndIsWrittenAsTyped) {
   ASSERT_EQ(con::dos_fclose(app::FPTR), 0);
   app::FPTR = nullptr;
 
-  std::ifstream shot(snap);
-  const std::string typed =
-      snapshot_cells(std::string(std::istreambuf_iterator<char>(shot), {}))[15];
+  const std::string typed = snapshot_cells(support::read_file(snap))[15];
   EXPECT_EQ(typed, hex_row({{20, same_cells('*', 0x08, 9) + same_cells(0xFA, 0x08, 31)}}));
   EXPECT_EQ(snapshot_cells(con::snapshot_text(machine))[15], kAnswerRow);
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "pasS w0rd");
+  EXPECT_EQ(support::read_file(path), "pasS w0rd");
 }
 
 TEST_F(QuestionEngine, AnswerWithoutAnOpenFileWritesNothing) {

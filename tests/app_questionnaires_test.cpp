@@ -5,9 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,11 +21,13 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/snapshot.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using con::machine;
+using support::read_file;
 
 const std::string kRule = std::string(26, ' ') + std::string(28, '\xC4');
 const std::string kBanner = kRule + "\r\n" + std::string(25, ' ') +
@@ -160,20 +160,14 @@ const Role kRoles[] = {
     {"distro", "-site.app", 6, app::FILL_OUT_DIST, distro},
 };
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Questionnaires : public testing::Test {
  protected:
   void SetUp() override {
     con::machine_reset(true);
     app::BARNUM = 1;  // as at program start
     old_cwd_ = fs::current_path();
-    char tmpl[] = "/tmp/tvkapp-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = support::temp_dir("/tmp/tvkapp-test-");
+    ASSERT_FALSE(dir_.empty());
     fs::current_path(dir_);
   }
   void TearDown() override {

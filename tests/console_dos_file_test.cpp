@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/dos_file.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -24,9 +23,8 @@ namespace fs = std::filesystem;
 class DosFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/dos_file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = support::temp_dir("/tmp/dos_file_test.");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     con::dos_close_all();
@@ -37,15 +35,9 @@ class DosFileTest : public testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   void write_host(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    support::write_file(path(name), bytes);
   }
-
-  std::string read_host(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read_host(const std::string& name) const { return support::read_file(path(name)); }
 
   fs::path dir_;
 };

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/dos_path.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -18,15 +18,14 @@ namespace fs = std::filesystem;
 class DosPathTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/dos_path_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = support::temp_dir("/tmp/dos_path_test.");
+    ASSERT_FALSE(root_.empty());
   }
   void TearDown() override { fs::remove_all(root_); }
 
   void file(const std::string& name, std::size_t size = 0) const {
     fs::create_directories((root_ / name).parent_path());
-    std::ofstream(root_ / name, std::ios::binary) << std::string(size, 'x');
+    support::write_file(root_ / name, std::string(size, 'x'));
   }
 
   // The root as a DOS path: drive letter, backslashes.

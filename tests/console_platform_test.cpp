@@ -4,30 +4,20 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console/conio.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "tests/support/files.h"
 
 namespace {
 
+using support::read_file;
+using support::write_file;
+
 std::string temp_dir() {
-  char tmpl[] = "/tmp/tvk-platform-XXXXXX";
-  return mkdtemp(tmpl);
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return support::temp_dir("/tmp/tvk-platform-").string();
 }
 
 int run(std::vector<std::string> args, con::ProgramMain entry) {

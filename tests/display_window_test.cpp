@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -39,6 +38,7 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/snapshot.h"
+#include "tests/support/files.h"
 
 // Last, for its macros (one is CursorShape).
 #if __has_include(<X11/Xlib.h>)
@@ -54,19 +54,11 @@ using con::Pixel;
 // A scratch directory, removed with everything in it at the end of the test.
 struct TempDir {
   std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/tvk-window-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
+  TempDir() { path = support::temp_dir("/tmp/tvk-window-").string(); }
   ~TempDir() { std::filesystem::remove_all(path); }
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using support::read_file;
 
 const con::VgaFont* font_or_null() {
   std::string error;

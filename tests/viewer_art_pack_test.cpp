@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "viewer/sauce.h"
 
 namespace {
@@ -31,8 +30,7 @@ TEST(ArtPackTest, EveryPictureCarriesItsRecordAndShortLines) {
   int taller_than_50 = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = support::read_file(path);
     ASSERT_GT(bytes.size(), 129u);
     EXPECT_EQ(bytes[bytes.size() - 129], '\x1a');
     EXPECT_EQ(bytes.find('\x1a'), bytes.size() - 129) << "the picture ends at the first 1Ah";

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/video_memory.h"
+#include "tests/support/files.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
 #include "viewer/renderer.h"
@@ -51,9 +51,8 @@ class FileDisplayTest : public testing::Test {
     }
     keys("");
     if (dir_.empty()) {
-      char tmpl[] = "/tmp/viewer_file_display_test.XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      dir_ = tmpl;
+      dir_ = support::temp_dir("/tmp/viewer_file_display_test.");
+      ASSERT_FALSE(dir_.empty());
     }
   }
   void TearDown() override {
@@ -64,7 +63,7 @@ class FileDisplayTest : public testing::Test {
 
   std::string write_file(const std::string& name, const std::string& bytes) const {
     const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
+    support::write_file(path, bytes);
     return path;
   }
   void keys(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "viewer/sauce.h"
 
 namespace {
@@ -45,9 +46,8 @@ struct Case {
 class SauceTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/sauce_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = support::temp_dir("/tmp/sauce_test.");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;

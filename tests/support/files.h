@@ -1,0 +1,34 @@
+// Scratch directories and whole files, for the tests and the benchmarks.
+#pragma once
+
+#include <stdlib.h>  // mkdtemp
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace support {
+
+// A new, empty directory named prefix and six random characters ("/tmp/sauce_test." gives
+// "/tmp/sauce_test.k3Xq9Z"); an empty path when it cannot be made.
+inline std::filesystem::path temp_dir(const std::string& prefix) {
+  std::string name = prefix + "XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) return {};
+  return name;
+}
+
+// The bytes of a file as they are on disk; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Makes or replaces a file with exactly these bytes.
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace support
