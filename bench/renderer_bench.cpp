@@ -7,19 +7,16 @@
 //   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "console/dos_file.h"
 #include "console/machine.h"
+#include "tests/support/corpus.h"
 #include "viewer/renderer.h"
 
 namespace {
-
-constexpr int kPieceSize = 1500;
 
 struct ArtFile {
   std::string name;
@@ -51,15 +48,8 @@ std::size_t cells_written(const std::string& t) {
 }
 
 bool read_art(const std::filesystem::path& path, ArtFile& out) {
-  con::DosFile* f = con::dos_fopen(path.string().c_str(), "r");
-  if (!f) return false;
-  char piece[kPieceSize];
-  do {
-    piece[0] = '\0';
-    if (!con::dos_fgets(piece, kPieceSize, f) && con::dos_ferror(f)) break;
-    out.pieces.emplace_back(piece);
-  } while (!con::dos_feof(f) && !con::dos_ferror(f));
-  con::dos_fclose(f);
+  if (!support::for_each_piece(path, [&](const char* piece) { out.pieces.emplace_back(piece); }))
+    return false;
   for (const std::string& p : out.pieces) {
     out.bytes += p.size();
     out.cells += cells_written(p);
@@ -68,14 +58,7 @@ bool read_art(const std::filesystem::path& path, ArtFile& out) {
 }
 
 void load_corpus() {
-  std::error_code ec;
-  std::vector<std::filesystem::path> paths;
-  for (const auto& e : std::filesystem::directory_iterator(TVK_CORPUS_DIR, ec)) {
-    const std::string ext = e.path().extension().string();
-    if (e.is_regular_file() && ext != ".md" && ext != ".tsv") paths.push_back(e.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  for (const auto& p : paths) {
+  for (const auto& p : support::corpus_files(TVK_CORPUS_DIR)) {
     ArtFile a;
     a.name = p.filename().string();
     if (read_art(p, a)) corpus.push_back(std::move(a));

@@ -11,51 +11,33 @@
 #include <vector>
 
 #include "console/cell.h"
-#include "console/dos_file.h"
 #include "console/machine.h"
+#include "tests/support/corpus.h"
 #include "viewer/renderer.h"
 
 namespace {
 
 using con::cell;
 
-constexpr int kPieceSize = 1500;
 constexpr std::size_t kGuard = 1024;
 constexpr cell kMark = 0xa5a5;  // stands in the guard cells before and after the 65536
-
-std::vector<std::filesystem::path> corpus_files() {
-  std::vector<std::filesystem::path> paths;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(TVK_CORPUS_DIR, ec)) {
-    const std::string ext = e.path().extension().string();
-    if (e.is_regular_file() && ext != ".md" && ext != ".tsv") paths.push_back(e.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
 
 // The file's pieces, read the way a file display reads them, each in an allocation of its
 // own exact size so that a read past its NUL is caught by the address sanitizer.
 std::vector<std::vector<char>> read_pieces(const std::filesystem::path& path) {
   std::vector<std::vector<char>> pieces;
-  con::DosFile* f = con::dos_fopen(path.string().c_str(), "r");
-  if (!f) return pieces;
-  char piece[kPieceSize];
-  do {
-    piece[0] = '\0';
-    if (!con::dos_fgets(piece, kPieceSize, f) && con::dos_ferror(f)) break;
+  support::for_each_piece(path, [&](const char* piece) {
     const std::size_t len = std::strlen(piece);
     std::vector<char> exact;
     exact.reserve(len + 1);
     exact.assign(piece, piece + len + 1);
     pieces.push_back(std::move(exact));
-  } while (!con::dos_feof(f) && !con::dos_ferror(f));
-  con::dos_fclose(f);
+  });
   return pieces;
 }
 
 TEST(CorpusRender, EveryFileStaysInsideVideoMemory) {
-  const std::vector<std::filesystem::path> files = corpus_files();
+  const std::vector<std::filesystem::path> files = support::corpus_files(TVK_CORPUS_DIR);
   if (files.empty()) GTEST_SKIP() << "no art corpus at " << TVK_CORPUS_DIR;
 
   std::vector<cell> memory(con::kVideoCells + 2 * kGuard);

@@ -1,0 +1,47 @@
+// The art corpus, for the tests and the benchmarks: its art files in name order, and a file
+// read in the pieces a file display hands ANSI_WRITE.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console/dos_file.h"
+
+namespace support {
+
+// Every art file in dir, by name, leaving out the manifest and the notes; none when dir is
+// missing.
+inline std::vector<std::filesystem::path> corpus_files(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> paths;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string ext = e.path().extension().string();
+    if (e.is_regular_file() && ext != ".md" && ext != ".tsv") paths.push_back(e.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+constexpr int kPieceSize = 1500;
+
+// Reads a file as DOS text the way a file display does (CR dropped, the first 1Ah ends it,
+// pieces of at most kPieceSize - 1 bytes that end at a line feed) and hands take each piece
+// as a NUL-ended string in a buffer it may not keep. False when the file does not open.
+template <typename Take>
+bool for_each_piece(const std::filesystem::path& path, Take take) {
+  con::DosFile* f = con::dos_fopen(path.string().c_str(), "r");
+  if (!f) return false;
+  char piece[kPieceSize];
+  do {
+    piece[0] = '\0';
+    if (!con::dos_fgets(piece, kPieceSize, f) && con::dos_ferror(f)) break;
+    take(static_cast<const char*>(piece));
+  } while (!con::dos_feof(f) && !con::dos_ferror(f));
+  con::dos_fclose(f);
+  return true;
+}
+
+}  // namespace support
