@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +22,8 @@
 #include "console/display/terminal_frame.h"
 #include "console/dos_file.h"
 #include "console/machine.h"
+#include "tests/support/corpus.h"
+#include "tests/support/tmux.h"
 #include "viewer/renderer.h"
 
 namespace {
@@ -45,14 +47,7 @@ Screen draw_file(const std::filesystem::path& path) {
 }
 
 void load_screens() {
-  std::error_code ec;
-  std::vector<std::filesystem::path> paths;
-  for (const auto& e : std::filesystem::directory_iterator(TVK_CORPUS_DIR, ec)) {
-    const std::string ext = e.path().extension().string();
-    if (e.is_regular_file() && ext != ".md" && ext != ".tsv") paths.push_back(e.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  for (const auto& p : paths) screens.push_back(draw_file(p));
+  for (const auto& p : support::corpus_files(TVK_CORPUS_DIR)) screens.push_back(draw_file(p));
   if (!screens.empty()) return;
   Screen s(80 * 25);
   static const std::uint8_t kGlyphs[] = {0xdb, 0xdc, 0xdf, 0xb0, 0xb1, 0xb2, ' ', 0xfe};
@@ -145,17 +140,6 @@ void BM_BytesFadeStep(benchmark::State& state) {
   state.counters["whole_fade_mean"] = static_cast<double>(whole) / files;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // CPU time a process has used, in nanoseconds, and how often it went to sleep.
 struct Usage {
   double cpu_ns = -1;
@@ -192,26 +176,21 @@ void BM_IdleCpu10s(benchmark::State& state) {
       break;
     }
   }
-  if (program.empty() || run("command -v tmux").empty()) {
+  if (program.empty() || !support::have_tmux()) {
     state.SkipWithError("needs tmux and a built program");
     return;
   }
-  const std::string name = "tvkbench-" + std::to_string(getpid());
-  const std::string tmux = "tmux -L " + name + " -f /dev/null ";
+  const support::Tmux tmux{"tvkbench-" + std::to_string(getpid())};
   Usage before, after;
   for (auto _ : state) {
-    run(tmux + "new-session -d -x 80 -y 25 'exec env COLORTERM=truecolor " + program + "'");
-    const int pid = std::atoi(run(tmux + "display -p '#{pane_pid}'").c_str());
+    tmux.run("new-session -d -x 80 -y 25 'exec env COLORTERM=truecolor " + program + "'");
+    const int pid = std::atoi(tmux.run("display -p '#{pane_pid}'").c_str());
     std::this_thread::sleep_for(std::chrono::seconds(4));  // past start-up and its fades
     before = usage_of(pid);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     after = usage_of(pid);
-    run(tmux + "kill-server");
+    tmux.kill_server();
   }
-  const char* dir = std::getenv("TMUX_TMPDIR");
-  std::remove(
-      (std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + name)
-          .c_str());  // tmux leaves its socket behind
   state.counters["cpu_ms_in_10s"] = (after.cpu_ns - before.cpu_ns) / 1e6;
   state.counters["wakeups_in_10s"] = static_cast<double>(after.sleeps - before.sleeps);
   state.SetLabel(std::filesystem::path(program).filename().string());

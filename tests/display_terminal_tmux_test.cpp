@@ -13,38 +13,18 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "tests/support/files.h"
+#include "tests/support/tmux.h"
 
 namespace {
+
+using support::read_file;
 
 const std::string kProbe = std::string(TVK_BINARY_DIR) + "/tests/terminal_probe";
 const std::string kTvkapp = std::string(TVK_BINARY_DIR) + "/application/tvkapp";
 
 bool exists(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
-}
-
-// Where tmux -L puts the socket of a server of that name.
-std::string socket_path(const std::string& name) {
-  const char* dir = std::getenv("TMUX_TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + name;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // Line n (from 0) of a capture.
@@ -59,25 +39,20 @@ std::string line(const std::string& capture, int n) {
 class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!support::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     if (!exists(kProbe)) GTEST_SKIP() << "terminal_probe not built";
     static int counter = 0;
     const std::string id = std::to_string(getpid()) + "-" + std::to_string(++counter);
-    socket_ = "tvkterm-" + id;
+    tmux_.socket = "tvkterm-" + id;
     dir_ = std::string(TVK_BINARY_DIR) + "/tests/tmux-" + id;
     mkdir(dir_.c_str(), 0755);
   }
   void TearDown() override {
-    if (!socket_.empty()) {
-      tmux("kill-server 2>/dev/null");
-      std::remove(socket_path(socket_).c_str());  // tmux leaves it behind
-    }
-    if (!dir_.empty()) run("rm -rf '" + dir_ + "'");
+    if (!tmux_.socket.empty()) tmux_.kill_server();
+    if (!dir_.empty()) support::run("rm -rf '" + dir_ + "'");
   }
 
-  std::string tmux(const std::string& args) {
-    return run("tmux -L " + socket_ + " -f /dev/null " + args);
-  }
+  std::string tmux(const std::string& args) { return tmux_.run(args); }
 
   // Runs the program in an 80x25 pane under a shell that reports how it ended and whether
   // the terminal's modes are as before.
@@ -97,9 +72,7 @@ class TerminalInTmux : public ::testing::Test {
     tmux("new-session -d " + size + " 'sh " + dir_ + "/run.sh'");
   }
 
-  std::string screen(bool escapes = false) {
-    return tmux(std::string("capture-pane -p") + (escapes ? " -e" : ""));
-  }
+  std::string screen(bool escapes = false) { return tmux_.screen(escapes); }
   std::string pane(const char* format) {
     std::string s = tmux(std::string("display -p '") + format + "'");
     while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -107,18 +80,9 @@ class TerminalInTmux : public ::testing::Test {
   }
 
   bool wait_for(const std::string& text, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return tmux_.wait_for(text, seconds);
   }
-
-  void keys(const std::string& names) {
-    tmux("send-keys " + names);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // past the Esc timeout
-  }
+  void keys(const std::string& names) { tmux_.keys(names, std::chrono::milliseconds(150)); }
 
   int probe_pid() {
     for (int i = 0; i < 100; ++i) {
@@ -137,7 +101,8 @@ class TerminalInTmux : public ::testing::Test {
     EXPECT_NE(screen().find("TTY-OK"), std::string::npos) << "terminal modes not restored";
   }
 
-  std::string socket_, dir_;
+  support::Tmux tmux_;
+  std::string dir_;
 };
 
 TEST_F(TerminalInTmux, ShowsGlyphsAndColoursAndNoCommandsFromCells) {
@@ -211,8 +176,7 @@ TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
                         {SIGSEGV, nullptr, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
-    tmux("kill-server 2>/dev/null");
-    std::remove(socket_path(socket_).c_str());
+    tmux_.kill_server();
     std::remove((dir_ + "/pid").c_str());
     std::remove((dir_ + "/PROBE.OUT").c_str());
     start(kProbe);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/video_memory.h"
+#include "tests/support/files.h"
+#include "tests/support/tmux.h"
 #include "viewer/fader.h"
 #include "viewer/main_loop.h"
 #include "viewer/renderer.h"
@@ -61,9 +64,8 @@ std::string dos_path(const fs::path& p) {
 class ViewerMainTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tvkml.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = support::temp_dir("/tmp/tvkml.");
+    ASSERT_FALSE(dir_.empty());
     program_ = dos_path(dir_ / "TVKVIEW.EXE");
   }
   void TearDown() override {
@@ -79,7 +81,7 @@ class ViewerMainTest : public testing::Test {
   }
   void write(const std::string& name, const std::string& bytes, const fs::path& sub = "") const {
     fs::create_directories(dir_ / sub);
-    std::ofstream(dir_ / sub / name, std::ios::binary) << bytes;
+    support::write_file(dir_ / sub / name, bytes);
   }
   // n files PIC0.TVK ... with titles T0 ... and authors A0 ...
   void write_pictures(int n) const {
@@ -582,44 +584,24 @@ class ViewerInTmux : public testing::Test {
  protected:
   void SetUp() override {
     binary_ = fs::path(TVK_BINARY_DIR) / "viewer" / "tvkview";
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+    if (!support::have_tmux()) GTEST_SKIP() << "no tmux";
     if (!fs::exists(binary_)) GTEST_SKIP() << "tvkview not built";
-    char tmpl[] = "/tmp/tvkmux.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    socket_ = "tvkview-" + std::to_string(getpid());
+    dir_ = support::temp_dir("/tmp/tvkmux.");
+    ASSERT_FALSE(dir_.empty());
+    tmux_.socket = "tvkview-" + std::to_string(getpid());
   }
   void TearDown() override {
-    if (socket_.empty()) return;
-    tmux("kill-server 2>/dev/null");
+    if (tmux_.socket.empty()) return;
+    tmux_.kill_server();
     fs::remove_all(dir_);
   }
-  std::string tmux(const std::string& args) const {
-    std::string out;
-    const std::string command = "tmux -L " + socket_ + " -f /dev/null " + args;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buf[4096];
-      std::size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
-  }
-  std::string screen() const { return tmux("capture-pane -p"); }
-  bool wait_for(const std::string& text) const {
-    for (int i = 0; i < 200; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
-      usleep(50 * 1000);
-    }
-    return false;
-  }
-  void keys(const std::string& names) const {
-    tmux("send-keys " + names);
-    usleep(200 * 1000);  // past the terminal's Esc timeout
-  }
+  std::string tmux(const std::string& args) const { return tmux_.run(args); }
+  std::string screen() const { return tmux_.screen(); }
+  bool wait_for(const std::string& text) const { return tmux_.wait_for(text); }
+  void keys(const std::string& names) const { tmux_.keys(names, std::chrono::milliseconds(200)); }
 
   fs::path binary_, dir_;
-  std::string socket_;
+  support::Tmux tmux_;
 };
 
 TEST_F(ViewerInTmux, StartMoveShowBrowseAndLeave) {
