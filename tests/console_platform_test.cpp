@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "console/conio.h"
@@ -16,9 +17,11 @@ namespace {
 using support::read_file;
 using support::write_file;
 
-std::string temp_dir() {
-  return support::temp_dir("/tmp/tvk-platform-").string();
-}
+// A scratch directory that goes away with the test.
+struct ScratchDir {
+  std::string path = support::temp_dir("/tmp/tvk-platform-").string();
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+};
 
 int run(std::vector<std::string> args, con::ProgramMain entry) {
   std::vector<char*> argv;
@@ -43,7 +46,8 @@ int echo_keys(int, char**) {
 }
 
 TEST(Platform, SnapshotsTimingAndStatuses) {
-  const std::string dir = temp_dir();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/keys", "\"a\" # a comment \"b\"\nwait:250 Up snap:" + dir + "/one.txt Esc\n");
   EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, echo_keys), 7);
   const std::string snap = read_file(dir + "/one.txt");
@@ -85,7 +89,8 @@ int read_forever(int, char**) {
 }
 
 TEST(Platform, ScriptEndExitsWithThreeAndWritesTheLastSnapshot) {
-  const std::string dir = temp_dir();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/keys", "Enter snap:" + dir + "/end.txt");
   testing::internal::CaptureStderr();
   EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, read_forever), 3);
@@ -98,7 +103,8 @@ int poll_forever(int, char**) {
 }
 
 TEST(Platform, PollingTenSecondsAfterTheLastReadEndsTheScript) {
-  const std::string dir = temp_dir();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/keys", "");
   testing::internal::CaptureStderr();
   EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, poll_forever), 3);
@@ -112,7 +118,8 @@ int never_called(int, char**) {
 }
 
 TEST(Platform, UsageErrorsExitWithTwo) {
-  const std::string dir = temp_dir();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/bad", "Enter\n  Bogus-Key\n");
   struct Case {
     std::vector<std::string> args;
@@ -137,7 +144,8 @@ int print_path(int argc, char** argv) {
 }
 
 TEST(Platform, ProgramPathInDosFormAndOptionsRemoved) {
-  const std::string dir = temp_dir();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/keys", "snap:" + dir + "/p.txt");
   EXPECT_EQ(run({"./art/tvkview", "--keys=" + dir + "/keys", "--display=none"}, print_path), 0);
   EXPECT_NE(read_file(dir + "/p.txt").find("\n1 .\\art\\tvkview  "), std::string::npos);
@@ -155,7 +163,8 @@ int show_program_file(int, char**) {
 // Started by name through the search path, argument 0 has no directory; files installed
 // beside the program must still be found.
 TEST(Platform, ProgramFileIsTheRunningExecutable) {
-  const std::string dir = temp_dir();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/keys", "snap:" + dir + "/p.txt");
   EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, show_program_file), 0);
   const std::string snap = read_file(dir + "/p.txt");
