@@ -156,48 +156,9 @@ void GET_ANSWER() {
   CLEAR_LINE();
 }
 
-// Line input that echoes an asterisk for every character kept. Editing as in read_line:
-// Backspace deletes, Esc clears, Enter ends, Ctrl-C ends the program (the exit flushes and
-// closes the application file), extended keys are ignored, the 40th character rings the bell.
-static void read_hidden_line(char* buf, std::size_t size) {
-  std::size_t n = 0;
-  const auto rub_out = [] {
-    con::stdout_putc(8);
-    con::stdout_putc(' ');
-    con::stdout_putc(8);
-  };
-  for (;;) {
-    const int key = con::getch();
-    if (key == 0) {
-      con::getch();
-    } else if (key == 13) {
-      break;
-    } else if (key == 3) {
-      con::stdout_write("^C\n");
-      con::exit(0);
-    } else if (key == 8) {
-      if (n > 0) {
-        --n;
-        rub_out();
-      }
-    } else if (key == 27) {
-      for (; n > 0; --n) rub_out();
-    } else if (key < 32) {
-      continue;
-    } else if (n + 1 >= size) {
-      con::stdout_putc(7);
-    } else {
-      buf[n++] = static_cast<char>(key);
-      con::stdout_putc('*');
-    }
-  }
-  buf[n] = '\0';
-  con::stdout_write("\n");
-}
-
 void GET_SECRET_ANSWER() {
   char answer[kAnswerSize] = {};
-  read_hidden_line(answer, sizeof answer);
+  con::read_line(answer, sizeof answer, '*');
   if (FPTR != nullptr) con::dos_fputs(answer, FPTR);
   CLEAR_LINE();
 }

@@ -215,7 +215,7 @@ void stdout_write(const char* text) {
   while (*text) stdout_putc(static_cast<unsigned char>(*text++));
 }
 
-void read_line(char* buf, std::size_t size) {
+void read_line(char* buf, std::size_t size, char mask) {
   std::size_t n = 0;
   while (true) {
     const int c = getch();
@@ -239,13 +239,13 @@ void read_line(char* buf, std::size_t size) {
       for (; n > 0; --n) stdout_write("\b \b");
       continue;
     }
-    if (c < 32) continue;
+    if (c < 32 && c != 9) continue;
     if (n + 1 >= size) {
       ring_bell();
       continue;
     }
     buf[n++] = static_cast<char>(c);
-    stdout_putc(c);
+    stdout_putc(mask ? mask : c == 9 ? ' ' : c);
   }
   if (size > 0) buf[n] = '\0';
   stdout_write("\n");

@@ -112,6 +112,23 @@ TEST_F(Conio, LineInputEscClearsAndTheLimitRings) {
   EXPECT_EQ(row_text(0, 0, 5), "123  ");
 }
 
+// DOS line input keeps a Tab; other control codes are not stored.
+TEST_F(Conio, LineInputKeepsTabAndDropsOtherControlCodes) {
+  script("\"a\" Tab Ctrl-A \"b\" Enter");
+  char buf[8];
+  con::read_line(buf, sizeof buf);
+  EXPECT_STREQ(buf, "a\tb");
+  EXPECT_EQ(row_text(0, 0, 4), "a b ");
+}
+
+TEST_F(Conio, LineInputWithAMaskEchoesItForEveryCharacter) {
+  script("\"pw\" Backspace \"x\" Enter");
+  char buf[8];
+  con::read_line(buf, sizeof buf, '*');
+  EXPECT_STREQ(buf, "px");
+  EXPECT_EQ(row_text(0, 0, 3), "** ");
+}
+
 TEST_F(Conio, LineInputCtrlCEndsTheProgram) {
   script("\"ab\" Ctrl-C");
   char buf[8];
