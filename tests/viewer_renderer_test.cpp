@@ -385,6 +385,22 @@ TEST_F(RendererTest, StoreHoldsTheRowsInOrderAndScrollBlanksTheSpillRow) {
   for (int col = 0; col < 80; ++col) ASSERT_EQ(at(2000 + col), make_cell(' ', 0)) << col;
 }
 
+// Cells written below the spill row in 25 rows stayed in video memory and came into view at
+// the first scroll of a later 50-row display, which keeps video memory.
+TEST_F(RendererTest, CellsBelowTheSpillRowNeverShowLater) {
+  const cell blank = at(4000);
+  view::ANSI_WRITE("\x1b[45m\x1b[52;1H\x1b[K\x1b[52;21HX\x1b[52;31H\b\x1b[0m");
+  renderer.cursor_pos = 2000;
+  view::ANSI_WRITE("\x1b[44m\x1b[K");  // the spill row itself is still written
+  EXPECT_EQ(at(2079), make_cell(' ', 0x17));
+
+  renderer.screen_rows = 50;
+  renderer.cursor_pos = 4000;
+  view::ANSI_WRITE("z");  // scrolls the 50-row spill row into row 49
+  EXPECT_EQ(at(3920), make_cell('z', 0x17));
+  for (int col = 1; col < con::kColumns; ++col) ASSERT_EQ(at(3920 + col), blank) << col;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Output delay, on the virtual clock: a wait only before a written character whose index in
 // the text is a multiple of 20, counted afresh for every text.
@@ -460,8 +476,9 @@ TEST_F(RendererTest, NothingIsWrittenOutsideTheCells) {
   view::PUT_CELL(-1, 0, 'p');
   view::PUT_CELL(0, 65536, 'p');
 
-  EXPECT_EQ(memory[kGuard + 65520], make_cell(' ', 7));
-  EXPECT_EQ(memory[kGuard + 65535], make_cell('X', 7));
+  // Far below the spill row of the 25-row screen, so dropped.
+  EXPECT_EQ(memory[kGuard + 65520], kMark);
+  EXPECT_EQ(memory[kGuard + 65535], kMark);
   for (int i = 0; i < kGuard; ++i) {
     ASSERT_EQ(memory[i], kMark) << "before the first cell, " << kGuard - i;
     ASSERT_EQ(memory[kGuard + 65536 + i], kMark) << "after the last cell, " << i;

@@ -145,6 +145,9 @@ void ANSI_WRITE(const char* text) {
   con::cell* const video = r.video;
   const int limit = r.screen_rows * con::kColumns;  // the cursor may rest here, no further
   const int run_limit = std::min(limit, kLastCell);
+  // Cells past the spill row are dropped: a later display in more rows, which keeps video
+  // memory, would otherwise bring them into view.
+  const int kept_end = limit + con::kColumns;
   const int delay_ms = r.output_delay;
   // The cursor and attribute live in locals while the text is read: stores into video memory
   // could otherwise alias the 16-bit fields of the renderer and force a reload per cell.
@@ -159,7 +162,7 @@ void ANSI_WRITE(const char* text) {
     switch (what) {
       case kWrite:
         if (delay_ms > 0 && i % kDelayEvery == 0) con::delay(static_cast<unsigned>(delay_ms));
-        video[pos] = static_cast<con::cell>(attr | b);
+        if (pos < kept_end) video[pos] = static_cast<con::cell>(attr | b);
         pos = saturate(pos + 1);
         // A run of plain characters that cannot scroll needs no check per byte.
         if (delay_ms == 0) {
@@ -208,7 +211,7 @@ void ANSI_WRITE(const char* text) {
             }
             break;
           case 'K':  // EL: the whole row, whatever the parameters
-            blank_row(video, pos, static_cast<con::cell>(attr | ' '));
+            if (pos < kept_end) blank_row(video, pos, static_cast<con::cell>(attr | ' '));
             break;
           case 'm':  // SGR
             select_graphic_rendition(params);
@@ -228,7 +231,7 @@ void ANSI_WRITE(const char* text) {
         break;
 
       case kRubOut:  // blanks the cell before the cursor, which stays
-        if (pos > 0) video[pos - 1] = static_cast<con::cell>(attr | ' ');
+        if (pos > 0 && pos <= kept_end) video[pos - 1] = static_cast<con::cell>(attr | ' ');
         break;
 
       case kTab:
