@@ -150,7 +150,7 @@ void enter_directory() {
   for (int i = 0; i < kDirectoryField; ++i) con::stdout_putc(' ');
   con::gotoxy(37, 24);
   console_colours(kLightBlue, kBlack);
-  INPUT_FIELD(kDirectoryField, m.directory, 0, 1);
+  INPUT_FIELD(kDirectoryField, m.directory, 0, kFieldUpper);
   const std::size_t n = std::strlen(m.directory);
   if (n == 0 || m.directory[n - 1] != '\\') {
     std::strcat(m.directory, "\\");
@@ -167,7 +167,7 @@ void enter_speed() {
   put_string_at(57, 23, "  ");
   con::gotoxy(57, 23);
   char typed[3] = {};
-  INPUT_FIELD(2, typed, 0, 3);
+  INPUT_FIELD(2, typed, 0, kFieldDigits);
   renderer.output_delay = static_cast<std::int16_t>(std::atoi(typed));
   con::_setcursortype(con::_NOCURSOR);
 }
@@ -179,7 +179,7 @@ void enter_mask() {
   m.mask[0] = '\0';
   put_string_at(18, 24, "   ");
   con::gotoxy(18, 24);
-  INPUT_FIELD(3, m.mask, 2, 1);
+  INPUT_FIELD(3, m.mask, 2, kFieldUpper);
   m.mask[0] = '*';
   m.mask[1] = '.';
   con::_setcursortype(con::_NOCURSOR);
@@ -286,10 +286,10 @@ void SCROLL_MARKS(int count, int s) {
   const int half = 2 * quarter;
   const int last = count - 1;
   // Every test that holds moves the thumb, so with few entries a later one wins.
-  if (s == 0) move_thumb(16);
-  if (s == quarter) move_thumb(17);
-  if (s == half) move_thumb(18);
-  if (s == last) move_thumb(19);
+  if (s == 0) move_thumb(kListTop);
+  if (s == quarter) move_thumb(kListTop + 1);
+  if (s == half) move_thumb(kListTop + 2);
+  if (s == last) move_thumb(kListBottom);
 }
 
 void VIEWER_MAIN(int argc, char** argv) {
