@@ -24,10 +24,15 @@ constexpr int label_length(const char* label) {
   return n;
 }
 
+// A box or bar holds its label with two cells on either side.
+constexpr int box_width(const char* label) {
+  return label_length(label) + 4;
+}
+
 // Corners lit from the top left and the bottom right, lines fading to dark grey between.
 constexpr RoleImage make_box(const char* label) {
   RoleImage img{};
-  const int w = label_length(label) + 4;
+  const int w = box_width(label);
   img.row[0][0] = make_cell(0xDA, 0x0F);
   for (int i = 1; i < w - 1; ++i) img.row[0][i] = make_cell(0xC4, i <= 2 ? 0x07 : 0x08);
   img.row[0][w - 1] = make_cell(0xBF, 0x08);
@@ -46,7 +51,7 @@ constexpr RoleImage make_box(const char* label) {
 
 constexpr RoleImage make_bar(const char* label) {
   RoleImage img{};
-  const int w = label_length(label) + 4;
+  const int w = box_width(label);
   for (int i = 0; i < w; ++i) {
     img.row[0][i] = make_cell(0xDC, 0x0F);
     img.row[1][i] = make_cell(' ', i < 2 ? 0x7F : 0x70);
@@ -91,7 +96,7 @@ constexpr std::array<cell, 1840> make_mainm() {
     img[19 * 80 + 66 + i] = menu_logo_row19[i];
   }
   for (int r = 0; r < 6; ++r) {
-    const int w = label_length(kLabels[r]) + 4;
+    const int w = box_width(kLabels[r]);
     for (int row = 0; row < 3; ++row) {
       for (int i = 0; i < w; ++i) {
         img[static_cast<std::size_t>((kRoleTop + row) * 80 + kColumns[r] + i)] =
@@ -131,12 +136,12 @@ void select_role() {
 }  // namespace
 
 const Role roles[6] = {
-    {kLabels[0], kColumns[0], 10, "-art.app", FILL_OUT_ARTIST},
-    {kLabels[1], kColumns[1], 12, "-comp.app", FILL_OUT_MUSICIAN},
-    {kLabels[2], kColumns[2], 10, "-lit.app", FILL_OUT_WRITER},
-    {kLabels[3], kColumns[3], 9, "-code.app", FILL_OUT_CODER},
-    {kLabels[4], kColumns[4], 11, "-cour.app", FILL_OUT_COURIER},
-    {kLabels[5], kColumns[5], 15, "-site.app", FILL_OUT_DIST},
+    {kLabels[0], kColumns[0], box_width(kLabels[0]), "-art.app", FILL_OUT_ARTIST},
+    {kLabels[1], kColumns[1], box_width(kLabels[1]), "-comp.app", FILL_OUT_MUSICIAN},
+    {kLabels[2], kColumns[2], box_width(kLabels[2]), "-lit.app", FILL_OUT_WRITER},
+    {kLabels[3], kColumns[3], box_width(kLabels[3]), "-code.app", FILL_OUT_CODER},
+    {kLabels[4], kColumns[4], box_width(kLabels[4]), "-cour.app", FILL_OUT_COURIER},
+    {kLabels[5], kColumns[5], box_width(kLabels[5]), "-site.app", FILL_OUT_DIST},
 };
 
 constexpr std::array<cell, 1840> mainm = make_mainm();
