@@ -149,18 +149,24 @@ void CLEAR_BOTTOM() {
   }
 }
 
-void GET_ANSWER() {
+namespace {
+
+// mask: the character echoed for each typed one, or 0 to echo what is typed.
+void read_answer(char mask) {
   char answer[kAnswerSize] = {};
-  con::read_line(answer, sizeof answer);
+  con::read_line(answer, sizeof answer, mask);
   if (FPTR != nullptr) con::dos_fputs(answer, FPTR);
   CLEAR_LINE();
 }
 
+}  // namespace
+
+void GET_ANSWER() {
+  read_answer(0);
+}
+
 void GET_SECRET_ANSWER() {
-  char answer[kAnswerSize] = {};
-  con::read_line(answer, sizeof answer, '*');
-  if (FPTR != nullptr) con::dos_fputs(answer, FPTR);
-  CLEAR_LINE();
+  read_answer('*');
 }
 
 void FANCY_LINE(std::uint8_t* line_bytes, unsigned offset) {
