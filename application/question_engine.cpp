@@ -102,7 +102,9 @@ static con::cell& video_cell(unsigned index) {
 }
 
 void CHARPUT(unsigned character, unsigned attribute, unsigned x, unsigned y) {
-  video_cell(y * 80 + x) = static_cast<con::cell>((character & 0xFF) | ((attribute & 0xFF) << 8));
+  // Only the low byte of each argument is used.
+  video_cell(y * 80 + x) =
+      con::make_cell(static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(attribute));
 }
 
 void PUTARRAY(const con::cell* integer_array, unsigned size, unsigned offset) {
