@@ -33,10 +33,10 @@ struct ffblk {
 };
 
 constexpr int FA_NORMAL = 0x00;
-constexpr int FA_RDONLY = 0x01;
 constexpr int FA_ARCH = 0x20;
 
-// 0 and the first match in blk, or -1 when nothing matches.
+// 0 and the first match in blk, or -1 when nothing matches. Every regular file is a
+// candidate, whatever attrib asks for.
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 int findnext(ffblk* blk);
 
