@@ -15,12 +15,14 @@ namespace {
 constexpr std::uint64_t kFrameUs = 1000000 / 70;
 constexpr std::uint64_t kScriptIdleUs = 10ull * 1000 * 1000;
 
-void write_snaps(Machine& m, const std::vector<std::string>& snaps) {
+// Writes the snapshots and forgets them, so none is written twice.
+void write_snaps(Machine& m, std::vector<std::string>& snaps) {
   for (const std::string& path : snaps) {
     std::string error;
     if (!write_snapshot(m, path, error))
       std::fprintf(stderr, "snapshot %s: %s\n", path.c_str(), error.c_str());
   }
+  snaps.clear();
 }
 
 [[noreturn]] void end_of_script(Machine& m) {
@@ -43,7 +45,6 @@ std::uint64_t script_due(const Machine& m) {
 void type_script_key(Machine& m) {
   ScriptKey& k = m.script->keys[m.script->next];
   write_snaps(m, k.snaps);
-  k.snaps.clear();
   keyboard_type(m.keyboard, k.codes, k.count);
   m.script_key_pending = true;
   ++m.script->next;
@@ -135,13 +136,8 @@ std::uint8_t keyboard_take(Machine& m) {
 
 void write_pending_snaps(Machine& m) {
   if (!m.script) return;
-  if (!script_done(m)) {
-    ScriptKey& k = m.script->keys[m.script->next];
-    write_snaps(m, k.snaps);
-    k.snaps.clear();
-  }
+  if (!script_done(m)) write_snaps(m, m.script->keys[m.script->next].snaps);
   write_snaps(m, m.script->final_snaps);
-  m.script->final_snaps.clear();
 }
 
 }  // namespace con
