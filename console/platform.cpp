@@ -55,6 +55,13 @@ bool read_file(const std::string& path, std::string& out) {
 
 std::string program_file_dos;
 
+// A host path with its separators as DOS writes them.
+std::string dos_form(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
 }  // namespace
 
 const char* program_file() {
@@ -134,16 +141,13 @@ int run_program(int argc, char** argv, const char* name, const char* version, Pr
   machine.display = display.get();
 
   // The program sees the path it was started by in DOS form.
-  std::string program_path = args[0];
-  for (char& c : program_path)
-    if (c == '/') c = '\\';
+  std::string program_path = dos_form(args[0]);
   args[0] = program_path.data();
   args.push_back(nullptr);
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  program_file_dos = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : program_path;
-  for (char& c : program_file_dos)
-    if (c == '/') c = '\\';
+  program_file_dos =
+      n > 0 ? dos_form(std::string(self, static_cast<std::size_t>(n))) : program_path;
 
   int status = 0;
   try {
