@@ -12,6 +12,7 @@
 namespace con {
 
 constexpr std::size_t kVideoCells = 65536;
+constexpr int kMaxRows = 50;  // the most rows a text mode shows
 
 enum class CursorShape : std::uint8_t { hidden = 0, solid = 1, normal = 2 };
 

@@ -8,6 +8,7 @@
 
 #include "console/cell.h"
 #include "console/display/terminal_colour.h"
+#include "console/video_memory.h"
 
 namespace con {
 struct Machine;
@@ -36,8 +37,6 @@ class OutBuffer {
   std::size_t size_ = 0;
   std::size_t capacity_;
 };
-
-constexpr int kMaxRows = 50;
 
 // The UTF-8 glyph of a code page 437 code.
 struct Glyph {

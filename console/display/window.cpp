@@ -22,8 +22,6 @@ namespace con {
 
 namespace {
 
-constexpr int kMaxRows = 50;
-
 // The window's first size: the largest of these that fits on the desktop.
 struct WindowSize {
   int w, h;
