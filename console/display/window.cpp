@@ -27,7 +27,6 @@ struct WindowSize {
   int w, h;
 };
 constexpr WindowSize kSizes43[] = {{1600, 1200}, {1067, 800}, {720, 540}};
-constexpr WindowSize kSizesSquare[] = {{1440, 800}, {720, 400}};
 
 class WindowDisplay final : public Display {
  public:
