@@ -13,11 +13,6 @@ namespace {
 
 PngWriter png_writer = nullptr;
 
-bool ends_with(const std::string& s, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 }  // namespace
 
 void set_png_writer(PngWriter w) {
@@ -67,7 +62,7 @@ std::string snapshot_text(const Machine& m) {
 }
 
 bool write_snapshot(const Machine& m, const std::string& path, std::string& error) {
-  if (ends_with(path, ".png")) {
+  if (path.ends_with(".png")) {
     if (!png_writer) {
       error = "image snapshots need the window display, which this build does not have";
       return false;
