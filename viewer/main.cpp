@@ -1,3 +1,4 @@
+// tvkview: the ANSI viewer. The platform sets up the console; VIEWER_MAIN runs it.
 #include "console/platform.h"
 #include "viewer/main_loop.h"
 

@@ -1,3 +1,4 @@
+// The displays by name, for the start-up.
 #include "console/display.h"
 
 namespace con {
