@@ -12,7 +12,8 @@ struct DosFile;
 
 constexpr int kMaxOpenFiles = 20;
 
-// Modes as fopen takes them: "r", "w", "a", optionally with "t" or "b" and "+"-less.
+// Modes as fopen takes them: "r", "w" or "a", optionally followed by "t" or "b"; there are no
+// "+" (update) modes.
 // nullptr on failure; dos_errno() then tells why.
 DosFile* dos_fopen(const char* path, const char* mode);
 int dos_fclose(DosFile* f);  // 0, or EOF when the data could not all be written
