@@ -307,7 +307,8 @@ void final_screen(const Machine& m, ColourMode mode, OutBuffer& out) {
   const int cursor_x = m.video.cursor_x < 0          ? 0
                        : m.video.cursor_x > kColumns ? kColumns
                                                      : m.video.cursor_x;
-  constexpr std::uint32_t kNone = 0xffffffff;
+  constexpr std::uint32_t kNone = 0xffffffff;  // no colour set yet on this row
+  constexpr std::uint32_t kAny = kNone - 1;    // a blank glyph: any foreground will do
   for (int y = 0; y <= cursor_y; ++y) {
     std::uint32_t cur_fg = kNone, cur_bg = kNone;
     const int end = y < cursor_y ? kColumns : cursor_x;
@@ -315,8 +316,8 @@ void final_screen(const Machine& m, ColourMode mode, OutBuffer& out) {
       const cell c = m.video.cells[y * kColumns + x];
       const Glyph& g = glyph_of(cell_char(c));
       const std::uint8_t attr = cell_attr(c);
-      put_sgr(mode, g.blank ? kNone - 1 : keys[attr_foreground(attr)], keys[attr_background(attr)],
-              cur_fg, cur_bg, kNone - 1, out);
+      put_sgr(mode, g.blank ? kAny : keys[attr_foreground(attr)], keys[attr_background(attr)],
+              cur_fg, cur_bg, kAny, out);
       out.put(g.bytes, g.len);
       if (g.may_widen) {  // back to the column the next cell belongs in (CHA)
         out.put("\x1b[");
