@@ -30,6 +30,7 @@
 #include "console/display/window.h"
 #include "console/machine.h"
 #include "tests/support/files.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -131,23 +132,8 @@ void BM_IdleCpuUnderXvfb(benchmark::State& state, const char* relative_program) 
     state.SkipWithError("needs Xvfb and a built program");
     return;
   }
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return;
-  const pid_t xvfb = fork();
-  if (xvfb == 0) {
-    close(pipe_fds[0]);
-    if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
-    const std::string fd = std::to_string(pipe_fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", nullptr);
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  char number[16] = {};
-  const ssize_t n = read(pipe_fds[0], number, sizeof number - 1);
-  close(pipe_fds[0]);
-  std::string display = ":" + std::string(number, n > 0 ? static_cast<std::size_t>(n) : 0);
-  while (!display.empty() && display.back() == '\n') display.pop_back();
+  const support::Xvfb xvfb;
+  const std::string& display = xvfb.display;
 
   char keys[] = "/tmp/tvk-window-bench-keys-XXXXXX";
   const int fd = mkstemp(keys);
@@ -178,8 +164,6 @@ void BM_IdleCpuUnderXvfb(benchmark::State& state, const char* relative_program) 
     waitpid(pid, nullptr, 0);
   }
   unlink(keys);
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
   state.counters["cpu_per_s"] = per_second;
 }
 BENCHMARK_CAPTURE(BM_IdleCpuUnderXvfb, tvkview_list, "/art/tvkview")

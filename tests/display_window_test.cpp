@@ -39,6 +39,7 @@
 #include "console/platform.h"
 #include "console/snapshot.h"
 #include "tests/support/files.h"
+#include "tests/support/xvfb.h"
 
 // Last, for its macros (one is CursorShape).
 #if __has_include(<X11/Xlib.h>)
@@ -780,22 +781,8 @@ TEST(WindowUnderXvfb, TypedKeysReachTvkappAndClosingTheWindowSavesWhatWasTyped) 
   const std::string program = std::string(TVK_BINARY_DIR) + "/application/tvkapp";
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "tvkapp is not built";
 
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t xvfb = fork();
-  if (xvfb == 0) {
-    close(fds[0]);
-    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  char number[16] = {};
-  const ssize_t got = read(fds[0], number, sizeof number - 1);
-  close(fds[0]);
-  const std::string display = ":" + std::to_string(got > 0 ? std::atoi(number) : -1);
+  const support::Xvfb xvfb;
+  const std::string& display = xvfb.display;
 
   const TempDir scratch;
   const std::string& dir = scratch.path;
@@ -834,8 +821,6 @@ TEST(WindowUnderXvfb, TypedKeysReachTvkappAndClosingTheWindowSavesWhatWasTyped) 
   }
   const int status = wait_for(app, 60);
   user.disconnect();
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
   ASSERT_TRUE(found) << "no tvkapp window: " << read_file(dir + "/out.txt");
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 129) << read_file(dir + "/out.txt");
