@@ -488,6 +488,34 @@ TEST_F(ViewerMainTest, HelpBoxRestoresTheScreen) {
   EXPECT_EQ(thumb(), 19);
 }
 
+// The box lands on rows 3-9 whatever a file display left in the renderer's cursor (a 50-row
+// display, a file that ends with the cursor moved far below the screen), and leaves the list
+// around it as it was.
+TEST_F(ViewerMainTest, HelpBoxAfterAnyDisplay) {
+  write("A.TVK", "picture\n");
+  write("B.TVK", "picture\x1b[99B");
+  ASSERT_FALSE(run("F1"));
+  const std::string box_at_start = screen();
+  for (const std::string keys : {"F2 Enter Esc", "Down Enter Esc", "F2 Down Enter Esc"}) {
+    SCOPED_TRACE(keys);
+    ASSERT_FALSE(run(keys));
+    const std::string before = screen();
+    ASSERT_FALSE(run(keys + " F1"));
+    const std::string now = screen();
+    for (int row = 1; row <= 25; ++row) {
+      const bool box = row >= 3 && row <= 9;
+      const std::string& want = box ? box_at_start : before;
+      for (int c = 1; c <= 80; ++c) {
+        const std::size_t i = (static_cast<std::size_t>(row - 1) * 80 + c - 1) * 2;
+        // The blanked gaps of rows 4-6 take whatever colour the renderer holds: blank
+        // either way.
+        const std::size_t n = box && row <= 6 && now[i] == ' ' ? 1 : 2;
+        ASSERT_EQ(now.substr(i, n), want.substr(i, n)) << "row " << row << " col " << c;
+      }
+    }
+  }
+}
+
 TEST_F(ViewerMainTest, EscEndsBehindTheClosingScreen) {
   write_pictures(2);
   ASSERT_TRUE(run("Down Esc"));

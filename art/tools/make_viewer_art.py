@@ -432,11 +432,14 @@ def closing_screen():
 # ---------------------------------------------------------------- output
 
 def encode_help(cv):
+    # The renderer's cursor may stand anywhere a file display left it, even far below the
+    # screen: placing it comes first, before any step whose scroll check could move the list.
     enc = Encoder()
-    enc.row, enc.col = -1, -1  # unknown: the box places itself
     parts = []
     for r in range(3, 10):
         enc.emit(ESC + "[%d;1H" % r)
+        if r == 3:
+            enc.emit(ESC + "[0m")
         enc.row, enc.col = r - 1, 0
         for c in range(80):
             cell = cv.cells[r - 1][c]
@@ -448,12 +451,13 @@ def encode_help(cv):
             enc.emit(chr(cell[0]))
             enc.col += 1
     parts.append(enc.take())
-    return ESC + "[0m" + "".join(parts)
+    return "".join(parts)
 
 
 def build():
+    # Each screen places the cursor first, whatever an earlier text left in it.
     enc = Encoder()
-    enc.emit(ESC + "[0m")
+    enc.emit(ESC + "[H" + ESC + "[0m")
     title = []
     canvases = title_screen()
     for k, cv in enumerate(canvases):
@@ -463,7 +467,7 @@ def build():
         enc.emit(ESC + "[s")
         title.append(enc.take())
     closing = Encoder()
-    closing.emit(ESC + "[0m")
+    closing.emit(ESC + "[H" + ESC + "[0m")
     closing.draw(closing_screen())
     return title, encode_help(help_box()), closing.take()
 
