@@ -17,6 +17,9 @@ int int86(int interrupt, const REGS* in, REGS* out) {
       case 0x08:
         r.x.ax = INT10_ReadCharAttr(r.h.bh);
         break;
+      case 0x10:  // AL=03h: BL 0 bright backgrounds, 1 blink
+        if (r.h.al == 0x03) INT10_SetBlink(r.h.bl != 0);
+        break;
       case 0x0f:  // get mode: AL mode, AH columns, BH page
         r.h.al = static_cast<std::uint8_t>(machine.video.mode);
         r.h.ah = kColumns;
@@ -41,6 +44,12 @@ void INT10_SetVideoMode(std::uint8_t mode) {
   v.cursor_y = 0;
   v.cursor_shape = CursorShape::normal;
   dac_load_default(machine.dac);
+  machine.attribute = VgaAttribute{};
+}
+
+void INT10_SetBlink(bool on) {
+  std::uint8_t& mode = machine.attribute.mode_control;
+  mode = static_cast<std::uint8_t>(on ? mode | kBlinkEnable : mode & ~kBlinkEnable);
 }
 
 void INT10_SetCursorPos(std::uint8_t row, std::uint8_t column, std::uint8_t page) {

@@ -18,15 +18,16 @@ constexpr std::uint8_t cell_attr(cell c) {
   return static_cast<std::uint8_t>(c >> 8);
 }
 
-// Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7.
+// Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7. With the VGA's
+// blink-enable bit off, bit 7 is the background's bright bit instead (backgrounds 8-15).
 constexpr int attr_foreground(std::uint8_t a) {
   return a & 0x0f;
 }
-constexpr int attr_background(std::uint8_t a) {
-  return (a >> 4) & 0x07;
+constexpr int attr_background(std::uint8_t a, bool blink_enabled = true) {
+  return blink_enabled ? (a >> 4) & 0x07 : a >> 4;
 }
-constexpr bool attr_blink(std::uint8_t a) {
-  return (a & 0x80) != 0;
+constexpr bool attr_blink(std::uint8_t a, bool blink_enabled = true) {
+  return blink_enabled && (a & 0x80) != 0;
 }
 
 }  // namespace con

@@ -55,6 +55,7 @@ void type_script_key(Machine& m) {
 void machine_reset(bool virtual_clock) {
   video_reset(machine.video);
   dac_load_default(machine.dac);
+  machine.attribute = VgaAttribute{};
   keyboard_clear(machine.keyboard);
   clock_start(machine.clock, virtual_clock);
   for (std::uint8_t& b : machine.low_memory) b = 0;

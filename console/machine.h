@@ -6,6 +6,7 @@
 #include "console/clock.h"
 #include "console/key_script.h"
 #include "console/keyboard.h"
+#include "console/vga_attribute.h"
 #include "console/vga_dac.h"
 #include "console/video_memory.h"
 
@@ -16,6 +17,7 @@ class Display;
 struct Machine {
   VideoMemory video;
   VgaDac dac;
+  VgaAttribute attribute;
   Keyboard keyboard;
   Clock clock;
   std::uint8_t low_memory[0x500] = {};  // 0000:0000-0000:04FF, the BIOS data area included

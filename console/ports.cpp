@@ -15,6 +15,9 @@ void outportb(std::uint16_t port, std::uint8_t value) {
     case 0x3c9:
       write_p3c9(machine.dac, value);
       break;
+    case 0x3c0:
+      write_p3c0(machine.attribute, value);
+      break;
     default:
       break;
   }
@@ -28,7 +31,12 @@ std::uint8_t inportb(std::uint16_t port) {
       return read_p3c8(machine.dac);
     case 0x3c9:
       return read_p3c9(machine.dac);
+    case 0x3c0:
+      return read_p3c0(machine.attribute);
+    case 0x3c1:
+      return read_p3c1(machine.attribute);
     case 0x3da: {
+      attribute_flip_flop_reset(machine.attribute);
       // A status read takes about a microsecond on the bus; polling it is a sync point.
       clock_advance(machine.clock, 1);
       const std::uint8_t status = input_status(clock_now_us(machine.clock));

@@ -32,6 +32,7 @@ std::string snapshot_text(const Machine& m) {
   out += line;
   std::snprintf(line, sizeof line, "bells %u\n", m.bells);
   out += line;
+  if (!blink_enabled(m.attribute)) out += "blink off\n";
   out += "palette";
   for (int e = 0; e < 64; ++e) {
     std::snprintf(line, sizeof line, " %02x%02x%02x", m.dac.rgb[e][0], m.dac.rgb[e][1],

@@ -1,6 +1,6 @@
 // Snapshots of the screen: the text format below, or a PNG image for names ending in .png.
 //
-//   TVKSNAP 1 / rows N / cursor X Y on|off / bells N / palette (64 entries RRGGBB) /
+//   TVKSNAP 1 / rows N / cursor X Y on|off / bells N / [blink off] / palette (64 RRGGBB) /
 //   text (rows lines of UTF-8 glyphs) / cells (rows lines of 320 hex digits) / end
 #pragma once
 #include <string>

@@ -23,10 +23,12 @@
 #include "console/key_script.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "console/snapshot.h"
 #include "console/video_memory.h"
 #include "tests/support/files.h"
 #include "tests/support/tmux.h"
 #include "viewer/fader.h"
+#include "viewer/ice_colours.h"
 #include "viewer/main_loop.h"
 #include "viewer/renderer.h"
 
@@ -71,6 +73,7 @@ class ViewerMainTest : public testing::Test {
   void TearDown() override {
     con::machine.script = nullptr;
     con::dos_close_all();
+    view::ice_setting = {};
     fs::remove_all(dir_);
   }
 
@@ -513,6 +516,41 @@ TEST_F(ViewerMainTest, HelpBoxAfterAnyDisplay) {
         ASSERT_EQ(now.substr(i, n), want.substr(i, n)) << "row " << row << " col " << c;
       }
     }
+  }
+}
+
+// Bright backgrounds only for the file displays that the setting picks; the list always
+// blinks, also after a display with bright backgrounds and in 50 rows.
+TEST_F(ViewerMainTest, IceColoursForFileDisplaysOnly) {
+  std::string ice_record = sauce("Ice", "Vorlac");
+  ice_record[94] = 1;  // Character
+  ice_record[95] = 1;  // ANSi
+  ice_record[105] = 1;  // iCE colours
+  write("ICE.TVK", "\x1b[5;44mA\n\x1a" + ice_record);
+  write("PLAIN.TVK", "\x1b[5;44mA\n\x1a" + sauce("Plain", "Vorlac"));
+  struct Case {
+    view::IceColours setting;
+    const char* keys;  // ICE.TVK is the first entry
+    bool ice;
+  };
+  const Case cases[] = {
+      {view::IceColours::off, "Enter", false},      {view::IceColours::off, "Down Enter", false},
+      {view::IceColours::on, "Enter", true},        {view::IceColours::on, "Down Enter", true},
+      {view::IceColours::automatic, "Enter", true}, {view::IceColours::automatic, "Down Enter", false},
+      {view::IceColours::on, "F2 Enter", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SCOPED_TRACE(static_cast<int>(c.setting));
+    view::ice_setting.ice = c.setting;
+    ASSERT_FALSE(run(c.keys));
+    EXPECT_EQ(con::cell_attr(at(1, 1)), 0x97);  // bit 7, blue, light grey
+    EXPECT_EQ(con::blink_enabled(con::machine.attribute), !c.ice);
+    EXPECT_EQ(con::snapshot_text(con::machine).find("blink off\n") != std::string::npos, c.ice);
+    ASSERT_FALSE(run(std::string(c.keys) + " Esc"));
+    EXPECT_TRUE(con::blink_enabled(con::machine.attribute));
+    ASSERT_FALSE(run(std::string(c.keys) + " Esc F1"));
+    EXPECT_TRUE(con::blink_enabled(con::machine.attribute));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "console/conio.h"
 #include "console/dos_file.h"
 #include "viewer/fader.h"
+#include "viewer/ice_colours.h"
 #include "viewer/renderer.h"
 #include "viewer/screen_utils.h"
 
@@ -108,6 +109,8 @@ void VIEW_FILE(const char* path, int mode) {
   }
   con::_setcursortype(con::_NOCURSOR);
   con::clrscr();
+  const bool ice = ice_for_file(path);
+  if (ice) set_vga_blink(false);
 
   std::memset(scrollback_store, 0, sizeof scrollback_store);
   renderer.scrollback_rows = 0;
@@ -129,6 +132,7 @@ void VIEW_FILE(const char* path, int mode) {
   con::dos_fclose(f);
 
   FADE_OUT(10);
+  if (ice) set_vga_blink(true);  // while the screen is black: the list keeps blink
   // From 50 rows this is a real mode set: video memory cleared, the default colours loaded
   // at full brightness. The second fade-out blacks them at its first step, so the list
   // screen put back below stays dark until the fade-in.

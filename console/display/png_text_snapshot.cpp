@@ -79,7 +79,17 @@ bool read_text_snapshot(const std::string& text, Machine& m, std::string& error)
   }
   std::uint32_t bells = 0;
   if (!expect("bells", fields) || !(fields >> bells)) return fail("expected bells N");
-  if (!expect("palette", fields)) return fail("expected palette");
+  // Only a screen with bright backgrounds says so; without the line attribute bit 7 blinks.
+  bool blink = true;
+  if (!lines.next(line)) return fail("expected palette");
+  if (line == "blink off") {
+    blink = false;
+    if (!lines.next(line)) return fail("expected palette");
+  }
+  fields.clear();
+  fields.str(line);
+  std::string keyword;
+  if (!(fields >> keyword) || keyword != "palette") return fail("expected palette");
   for (int e = 0; e < 64; ++e) {
     std::string entry;
     if (!(fields >> entry) || entry.size() != 6) return fail("expected 64 RRGGBB entries");
@@ -112,6 +122,8 @@ bool read_text_snapshot(const std::string& text, Machine& m, std::string& error)
   // The snapshot keeps only whether the cursor shows, not its shape.
   m.video.cursor_shape = shown == "on" ? CursorShape::normal : CursorShape::hidden;
   m.bells = bells;
+  m.attribute.mode_control = static_cast<std::uint8_t>(
+      blink ? m.attribute.mode_control | kBlinkEnable : m.attribute.mode_control & ~kBlinkEnable);
   return true;
 }
 

@@ -225,6 +225,7 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     }
     slots_known_ = true;
   }
+  const bool blink_bit = blink_enabled(m.attribute);
   bool blinking = false;
   bool drawn = false;
   for (int y = 0; y < rows; ++y) {
@@ -233,8 +234,8 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
       std::uint8_t ch = cell_char(row[x]);
       const std::uint8_t attr = cell_attr(row[x]);
       const std::uint32_t fg = keys[attr_foreground(attr)];
-      const std::uint32_t bg = keys[attr_background(attr)];
-      if (attr_blink(attr) && !glyph_of(ch).blank && fg != bg) {
+      const std::uint32_t bg = keys[attr_background(attr, blink_bit)];
+      if (attr_blink(attr, blink_bit) && !glyph_of(ch).blank && fg != bg) {
         blinking = true;
         if (!blink_on) ch = ' ';
       }
@@ -316,8 +317,8 @@ void final_screen(const Machine& m, ColourMode mode, OutBuffer& out) {
       const cell c = m.video.cells[y * kColumns + x];
       const Glyph& g = glyph_of(cell_char(c));
       const std::uint8_t attr = cell_attr(c);
-      put_sgr(mode, g.blank ? kAny : keys[attr_foreground(attr)], keys[attr_background(attr)],
-              cur_fg, cur_bg, kAny, out);
+      put_sgr(mode, g.blank ? kAny : keys[attr_foreground(attr)],
+              keys[attr_background(attr, blink_enabled(m.attribute))], cur_fg, cur_bg, kAny, out);
       out.put(g.bytes, g.len);
       if (g.may_widen) {  // back to the column the next cell belongs in (CHA)
         out.put("\x1b[");

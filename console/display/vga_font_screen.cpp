@@ -67,13 +67,15 @@ void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
                             m.video.cursor_x < kColumns &&
                             cursor_lines(m.video.cursor_shape, height, cursor_top, cursor_bottom);
 
+  const bool blink_bit = blink_enabled(m.attribute);
   for (int row = first; row < end; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const cell c = m.video.cells[row * kColumns + column];
       const std::uint8_t ch = cell_char(c);
       const std::uint8_t attr = cell_attr(c);
-      const Pixel bg = colours[attr_background(attr)];
-      const Pixel fg = attr_blink(attr) && !phase.blink_on ? bg : colours[attr_foreground(attr)];
+      const Pixel bg = colours[attr_background(attr, blink_bit)];
+      const Pixel fg =
+          attr_blink(attr, blink_bit) && !phase.blink_on ? bg : colours[attr_foreground(attr)];
       const std::uint8_t* glyph = height == 16 ? font.glyph16[ch] : font.glyph8[ch];
       const bool ninth = repeats_eighth_column(ch);
       const bool under_cursor =

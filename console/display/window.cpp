@@ -64,7 +64,8 @@ class WindowDisplay final : public Display {
   bool shown_cursor_ = false;
   CursorShape shown_shape_ = CursorShape::hidden;
   BlinkPhase shown_phase_;
-  bool animated_ = false;  // blinking characters or a cursor on screen
+  bool shown_blink_bit_ = true;  // attribute bit 7 blinked (else: bright backgrounds)
+  bool animated_ = false;        // blinking characters or a cursor on screen
   std::uint32_t rung_bells_ = 0;
 
   bool square_pixels_ = false;
@@ -157,8 +158,9 @@ void WindowDisplay::present(const Machine& m) {
   const int rows = std::clamp(m.video.rows, 1, kMaxRows);
   const bool cursor_shape_shown = m.video.cursor_shape != CursorShape::hidden;
   const bool cursor = cursor_shape_shown && phase.cursor_on;
-  const bool everything =
-      !drawn_ || rows != shown_rows_ || std::memcmp(colours, shown_colours_, sizeof colours) != 0;
+  const bool blink_bit = blink_enabled(m.attribute);
+  const bool everything = !drawn_ || rows != shown_rows_ || blink_bit != shown_blink_bit_ ||
+                          std::memcmp(colours, shown_colours_, sizeof colours) != 0;
   const bool cursor_moved = cursor != shown_cursor_ || m.video.cursor_shape != shown_shape_ ||
                             m.video.cursor_x != shown_cursor_x_ ||
                             m.video.cursor_y != shown_cursor_y_;
@@ -171,7 +173,8 @@ void WindowDisplay::present(const Machine& m) {
     const cell* now = m.video.cells + r * kColumns;
     cell* shown = shown_cells_ + r * kColumns;
     bool row_blinks = false;
-    for (int c = 0; c < kColumns; ++c) row_blinks = row_blinks || attr_blink(cell_attr(now[c]));
+    for (int c = 0; c < kColumns; ++c)
+      row_blinks = row_blinks || attr_blink(cell_attr(now[c]), blink_bit);
     any_blink = any_blink || row_blinks;
     const bool dirty = everything || (blink_turned && row_blinks) ||
                        std::memcmp(now, shown, kColumns * sizeof(cell)) != 0 ||
@@ -183,6 +186,7 @@ void WindowDisplay::present(const Machine& m) {
   }
   animated_ = any_blink || cursor_shape_shown;
   shown_phase_ = phase;
+  shown_blink_bit_ = blink_bit;
   if (last < 0) return;
 
   draw_text_rows(m, *font_, BlinkPhase{phase.blink_on, cursor}, colours, pixels_.data(), first,
