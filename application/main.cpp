@@ -1,9 +1,39 @@
-// tvkapp: the application generator. The platform sets up the console; the driver runs it.
+// tvkapp: the application generator. The platform reads the command line and sets up the
+// console; the driver runs it.
 #include "application/closing_screens.h"
 #include "application/menu.h"
 #include "console/platform.h"
 
 namespace {
+
+constexpr const char* kKeys =
+    "\n"
+    "keys on the role menu:\n"
+    "  Left, Right   pick one of the six roles\n"
+    "  Enter, Space  start an application for it\n"
+    "  Esc           leave\n"
+    "keys on the question screen:\n"
+    "  letters       the answer; Enter ends it\n"
+    "  Y, N          the answer to a yes/no question\n"
+    "keys in the essay editor:\n"
+    "  arrows, Home, End, Ins, Del, Backspace, Enter\n"
+    "  Ctrl-Z        save the essay and end the application\n"
+    "  Esc           leave the application without the essay\n"
+    "\n"
+    "The application is written into the current directory as the two letters you give\n"
+    "and the role's suffix (jd-lit.app). Where to send it comes from tvkapp.ini beside\n"
+    "the program.\n";
+
+// tvkapp's own options. To add one: a table `constexpr con::Option kOptions[] = {...};` here
+// (an entry each, see con::Option), `.options = kOptions` below, and a line in the man page.
+const con::ProgramInfo tvkapp_program{
+    .name = "tvkapp",
+    .version = "1.0",
+    .summary =
+        "Makes an application to join the Tavolk art group: pick a role, answer its\n"
+        "questions, write an essay; all is saved as a text file.",
+    .more_help = kKeys,
+};
 
 int entry(int, char**) {
   app::load_send_to_settings(con::program_file());
@@ -13,5 +43,5 @@ int entry(int, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return con::run_program(argc, argv, "tvkapp", "1.0", entry);
+  return con::run_program(argc, argv, tvkapp_program, entry);
 }

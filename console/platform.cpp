@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/display.h"
 #include "console/dos_file.h"
 #include "console/key_script.h"
@@ -23,17 +24,6 @@ __attribute__((weak)) bool write_png_snapshot(const Machine& m, const std::strin
                                               std::string& error);
 
 namespace {
-
-void usage(const char* name, FILE* out) {
-  std::fprintf(out,
-               "usage: %s [--display=terminal|window|none] [--keys=FILE]\n"
-               "  --display=terminal  the terminal (the default when there is one)\n"
-               "  --display=window    a window with the VGA font\n"
-               "  --display=none      no display, virtual time; needs --keys\n"
-               "  --keys=FILE         keystrokes from a key script\n"
-               "  --help, --version   print and exit\n",
-               name);
-}
 
 // A hang-up or termination keeps what the program wrote: open files are flushed and closed
 // before the signal takes its usual course. Displays that own a terminal put their own
@@ -69,26 +59,32 @@ const char* program_file() {
 }
 
 int run_program(int argc, char** argv, const char* name, const char* version, ProgramMain entry) {
-  std::string display_name;
-  std::string keys_path;
+  return run_program(argc, argv, ProgramInfo{.name = name, .version = version}, entry);
+}
+
+int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain entry) {
+  const char* name = program.name;
+  platform_options = PlatformOptions{};
   std::vector<char*> args;
   args.push_back(argc > 0 ? argv[0] : const_cast<char*>(name));
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strncmp(a, "--display=", 10) == 0) {
-      display_name = a + 10;
-    } else if (std::strncmp(a, "--keys=", 7) == 0) {
-      keys_path = a + 7;
-    } else if (std::strcmp(a, "--help") == 0) {
-      usage(name, stdout);
+  std::vector<char*> operands;
+  std::string usage_error;
+  switch (read_command_line(argc, argv, program, operands, usage_error)) {
+    case CommandLine::help:
+      print_help(program, stdout);
       return 0;
-    } else if (std::strcmp(a, "--version") == 0) {
-      std::printf("%s %s\n", name, version);
+    case CommandLine::version:
+      std::printf("%s %s\n", name, program.version);
       return 0;
-    } else {
-      args.push_back(argv[i]);
-    }
+    case CommandLine::usage_error:
+      std::fprintf(stderr, "%s: %s (see %s --help)\n", name, usage_error.c_str(), name);
+      return 2;
+    case CommandLine::run:
+      break;
   }
+  args.insert(args.end(), operands.begin(), operands.end());
+  std::string display_name = platform_options.display;
+  const std::string keys_path = platform_options.keys;
 
   if (display_name.empty()) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

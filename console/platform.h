@@ -2,12 +2,17 @@
 // snapshots and the ways out.
 #pragma once
 
+#include "console/command_line.h"
+
 namespace con {
 
 using ProgramMain = int (*)(int argc, char** argv);
 
-// Reads and removes the platform's options, sets up the machine and the display, runs the
-// program and gives back the exit status.
+// Reads the command line (a usage error, --help and --version end here), sets up the machine
+// and the display, runs the program with argument 0 and its operands, and gives back the exit
+// status.
+int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain entry);
+// The same for a program that takes no operands and no options of its own.
 int run_program(int argc, char** argv, const char* name, const char* version, ProgramMain entry);
 
 // The running program's own file as a DOS path (for files installed beside it), found through

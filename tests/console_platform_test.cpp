@@ -129,6 +129,8 @@ TEST(Platform, UsageErrorsExitWithTwo) {
       {{"tiny", "--display=none", "--keys=" + dir + "/bad"}, "Bogus-Key (line 2)"},
       {{"tiny", "--display=none", "--keys=" + dir + "/missing"}, "cannot read"},
       {{"tiny", "--display=nowhere", "--keys=" + dir + "/bad"}, "Bogus-Key"},
+      {{"tiny", "stray"}, "tiny: takes no arguments, but was given 'stray'"},
+      {{"tiny", "--display=none", "--keys=" + dir + "/bad", "--frob=1"}, "unknown option"},
   };
   for (auto& c : cases) {
     testing::internal::CaptureStderr();

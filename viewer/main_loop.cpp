@@ -1,5 +1,6 @@
 #include "viewer/main_loop.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,7 +119,20 @@ void read_directory() {
   }
 }
 
-void scan_directory() {
+void move_down();
+
+// Moves the highlight down to the entry named `name`, as Down would; false when the list has
+// no such entry.
+bool select_entry(const char* name) {
+  int index = 0;
+  while (index < m.count && std::strcmp(m.file_list[index].name, name) != 0) ++index;
+  if (index == m.count) return false;
+  while (m.selected < index) move_down();
+  return true;
+}
+
+// select: the name of an entry to highlight before the list fades in, or "" for the first.
+void scan_directory(const char* select) {
   m.thumb_row = kListTop;
   char blank[kListWidth + 1];
   std::memset(blank, ' ', kListWidth);
@@ -140,6 +154,7 @@ void scan_directory() {
   con::gotoxy(kListLeft, kListTop);
   if (m.count > 0) con::cprintf("%-12s", m.file_list[0].name);
   console_colours(kLightBlue, kBlack);
+  if (*select != '\0') select_entry(select);
   FADE_IN(10);
 }
 
@@ -239,6 +254,28 @@ void show_selected() {
   VIEW_FILE(m.file_path, m.display_mode);
 }
 
+// The mask "*." and the extension of a file named on the command line (up to three
+// characters, upper case), so that its directory's list holds it.
+void use_mask_of(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  int n = 2;
+  for (const char* c = dot != nullptr ? dot + 1 : ""; *c != '\0' && n < 5; ++c) {
+    m.mask[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  m.mask[n] = '\0';
+}
+
+// A file named on the command line is shown as Enter would show it; one that the list does
+// not hold (a hidden name, past the 200th) is shown all the same.
+void show_start_file(const char* name) {
+  if (m.count > 0 && std::strcmp(m.file_list[m.selected].name, name) == 0) {
+    show_selected();
+  } else {
+    join(m.file_path, sizeof m.file_path, m.directory, name);
+    VIEW_FILE(m.file_path, m.display_mode);
+  }
+}
+
 // Serves keys until Esc (true) or a new mask or directory (false).
 bool key_loop() {
   for (;;) {
@@ -303,9 +340,20 @@ void VIEWER_MAIN(int argc, char** argv) {
   con::clrscr();
   for (const char* const* text = title_screen; *text != nullptr; ++text) ANSI_WRITE(*text);
 
-  join(m.directory, sizeof m.directory, argc > 0 && argv[0] != nullptr ? argv[0] : "");
+  // The directory is the program's own, unless the command line named a directory (a DOS
+  // path ending in a backslash) or a file to list with its directory and show at once.
+  const char* start = "";
+  if (argc > 1 && argv[1] != nullptr) {
+    start = argv[1];
+  } else if (argc > 0 && argv[0] != nullptr) {
+    start = argv[0];
+  }
+  join(m.directory, sizeof m.directory, start);
   PATH_DIR(m.directory);
+  char start_file[kPathBuffer] = "";
+  if (argc > 1) join(start_file, sizeof start_file, start + std::strlen(m.directory));
   join(m.mask, sizeof m.mask, "*.TVK");
+  if (start_file[0] != '\0') use_mask_of(start_file);
   m.display_mode = 25;
 
   draw_scroll_bar();
@@ -319,9 +367,9 @@ void VIEWER_MAIN(int argc, char** argv) {
   show_directory();
   put_string_at(76, 23, "YES");
 
-  do {
-    scan_directory();
-  } while (!key_loop());
+  scan_directory(start_file);
+  if (start_file[0] != '\0') show_start_file(start_file);
+  while (!key_loop()) scan_directory("");
   CREDITS_SCREEN();
 }
 

@@ -1,0 +1,158 @@
+#include "console/command_line.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/dos_path.h"
+
+namespace con {
+
+PlatformOptions platform_options;
+
+namespace {
+
+bool take_display(const char* value, std::string& error) {
+  if (*value == '\0') {
+    error = "--display needs a name: terminal, window or none";
+    return false;
+  }
+  platform_options.display = value;
+  return true;
+}
+
+bool take_keys(const char* value, std::string& error) {
+  if (*value == '\0') {
+    error = "--keys needs a key script: --keys=FILE";
+    return false;
+  }
+  platform_options.keys = value;
+  return true;
+}
+
+// The platform's options, read for every program before the program starts.
+constexpr Option kPlatformOptions[] = {
+    {"--display", "terminal|window|none",
+     "the terminal (the default when there is one), an SDL2 window with the VGA\n"
+     "      font, or none (no screen, virtual time; needs --keys)",
+     take_display},
+    {"--keys", "FILE", "keystrokes from a key script instead of the keyboard", take_keys},
+};
+
+// The option of `table` that `arg` names ("--name" or "--name=..."), or nullptr.
+const Option* find_option(std::span<const Option> table, const char* arg) {
+  for (const Option& o : table) {
+    const std::size_t n = std::strlen(o.name);
+    if (std::strncmp(arg, o.name, n) == 0 && (arg[n] == '\0' || arg[n] == '=')) return &o;
+  }
+  return nullptr;
+}
+
+void print_options(std::span<const Option> table, std::FILE* out) {
+  for (const Option& o : table) {
+    std::string form = o.name;
+    if (o.value != nullptr) form = form + "=" + o.value;
+    std::fprintf(out, "  %s\n      %s\n", form.c_str(), o.help);
+  }
+}
+
+}  // namespace
+
+CommandLine read_command_line(int argc, char** argv, const ProgramInfo& program,
+                              std::vector<char*>& operands, std::string& error) {
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    char* a = argv[i];
+    if (options_end || a[0] != '-' || a[1] == '\0') {
+      if (static_cast<int>(operands.size()) == program.max_operands) {
+        if (program.max_operands == 0) {
+          error = std::string("takes no arguments, but was given '") + a + "'";
+        } else {
+          error = std::string("one path at most: '") + operands.back() + "' and '" + a + "'";
+        }
+        return CommandLine::usage_error;
+      }
+      if (program.take_operand != nullptr && !program.take_operand(a, error)) {
+        return CommandLine::usage_error;
+      }
+      operands.push_back(a);
+      continue;
+    }
+    if (std::strcmp(a, "--") == 0) {
+      options_end = true;
+      continue;
+    }
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) return CommandLine::help;
+    if (std::strcmp(a, "--version") == 0) return CommandLine::version;
+
+    const Option* o = find_option(kPlatformOptions, a);
+    if (o == nullptr) o = find_option(program.options, a);
+    if (o == nullptr) {
+      error = std::string("unknown option '") + a + "'";
+      return CommandLine::usage_error;
+    }
+    const char* value = a + std::strlen(o->name);
+    if (*value == '=') {
+      ++value;
+      if (o->value == nullptr) {
+        error = std::string(o->name) + " takes no value";
+        return CommandLine::usage_error;
+      }
+    } else if (o->value != nullptr) {
+      error = std::string(o->name) + " needs a value: " + o->name + "=" + o->value;
+      return CommandLine::usage_error;
+    }
+    if (!o->take(value, error)) return CommandLine::usage_error;
+  }
+  return CommandLine::run;
+}
+
+void print_help(const ProgramInfo& program, std::FILE* out) {
+  std::fprintf(out, "usage: %s [OPTIONS]%s%s\n%s\n\noptions:\n", program.name,
+               program.operands != nullptr ? " " : "",
+               program.operands != nullptr ? program.operands : "", program.summary);
+  print_options(kPlatformOptions, out);
+  print_options(program.options, out);
+  std::fprintf(out,
+               "  -h, --help\n      this text\n"
+               "  --version\n      the program's name and version\n"
+               "%s",
+               program.more_help);
+}
+
+bool command_line_path(const char* arg, std::string& dos_path, std::string& error) {
+  struct stat st;
+  if (stat(arg, &st) != 0) {
+    error = std::string("cannot open '") + arg + "': " + std::strerror(errno);
+    return false;
+  }
+  std::string path = arg;
+  // A DOS path would take a leading "~" for the home directory and "X:" for a drive; a name
+  // given here that starts so is a name in the current directory.
+  const std::size_t first_end = path.find('/');
+  if (path[0] == '~' || path.substr(0, first_end).find(':') != std::string::npos) {
+    path = "./" + path;
+  }
+  std::string name;
+  if (S_ISDIR(st.st_mode)) {
+    if (path.back() != '/') path += '/';
+  } else {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    name = path.substr(start);
+    path.erase(start);
+    for (const DirEntry83& e : dir_entries83(path.empty() ? "." : path)) {
+      if (e.host_name == name) {
+        name = e.name83;
+        break;
+      }
+    }
+  }
+  dos_path = path + name;
+  for (char& c : dos_path)
+    if (c == '/') c = '\\';
+  return true;
+}
+
+}  // namespace con

@@ -1,0 +1,156 @@
+// tvkview's command line, run in this process as the program runs it: a directory or a file
+// to start with, and the wrong arguments that end it before it starts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/cell.h"
+#include "console/machine.h"
+#include "console/platform.h"
+#include "tests/support/files.h"
+#include "viewer/command_line.h"
+#include "viewer/fader.h"
+#include "viewer/main_loop.h"
+#include "viewer/renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using view::main_loop;
+
+class ViewerCommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = support::temp_dir("/tmp/tvk-cmdline.");
+    ASSERT_FALSE(dir_.empty());
+    for (int i = 0; i < 7; ++i)
+      support::write_file(dir_ / ("PIC" + std::to_string(i) + ".TVK"), "");
+    support::write_file(dir_ / "PIC5.TVK", "\x1b[1;33mpicture five\n");
+    support::write_file(dir_ / "Long Name.ans", "long and lower\n");
+    support::write_file(dir_ / "OTHER.ANS", "");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs tvkview with these arguments after the program's name and --display=none with the
+  // key script; stdout and stderr are kept.
+  int run(std::vector<std::string> args, const std::string& keys = "") {
+    support::write_file(dir_ / "keys", keys);
+    view::renderer_reset();
+    view::fader_reset();
+    view::main_loop_reset();
+    args.insert(args.begin(), {"tvkview", "--display=none", "--keys=" + (dir_ / "keys").string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = con::run_program(static_cast<int>(argv.size()) - 1, argv.data(),
+                                        view::tvkview_program, view::tvkview_main);
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    return status;
+  }
+  static std::string row_text(int row) {  // from 1
+    std::string s;
+    for (int c = 0; c < 80; ++c) {
+      s += static_cast<char>(con::cell_char(con::machine.video.cells[(row - 1) * 80 + c]));
+    }
+    return s;
+  }
+
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(ViewerCommandLine, DirectoryIsListed) {
+  // With and without the closing slash, and as a relative path.
+  const std::string dir = dir_.string();
+  const std::string relative = fs::relative(dir_).string();
+  for (const std::string& arg : {dir, dir + "/", relative}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(run({arg}, "Down"), 3);  // the script ended on the list
+    EXPECT_EQ(main_loop.count, 7);
+    EXPECT_EQ(main_loop.selected, 1);
+    std::string want = arg;
+    if (want.back() != '/') want += '/';
+    for (char& c : want)
+      if (c == '/') c = '\\';
+    EXPECT_STREQ(main_loop.directory, want.c_str());
+    EXPECT_STREQ(main_loop.mask, "*.TVK");
+  }
+}
+
+TEST_F(ViewerCommandLine, FileIsShownAtOnceAndEscGoesBackToItsList) {
+  struct Case {
+    std::string file;
+    const char* shown;  // the file's first row
+    const char* mask;   // the list's mask: the file's extension
+    int count;          // files in that list
+    int selected;
+    int highlight_row;
+    const char* highlighted;
+  } cases[] = {
+      {"PIC5.TVK", "picture five", "*.TVK", 7, 5, 19, "PIC5.TVK    "},
+      // A long name is listed under its 8.3 alias, and the mask follows it.
+      {"Long Name.ans", "long and lower", "*.ANS", 2, 0, 16, "LONGNA~1.ANS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (dir_ / c.file).string();
+    // Showing at once: the first key is read by the file's browse.
+    EXPECT_EQ(run({path}, "snap:" + (dir_ / "shown.txt").string() + " Down"), 3);
+    EXPECT_NE(support::read_file(dir_ / "shown.txt").find(std::string("\n") + c.shown + " "),
+              std::string::npos);
+
+    EXPECT_EQ(run({path}, "wait:5000 Esc"), 3);  // typed once the file is drawn
+    EXPECT_EQ(con::machine.video.rows, 25);
+    EXPECT_STREQ(main_loop.mask, c.mask);
+    EXPECT_EQ(main_loop.count, c.count);
+    EXPECT_EQ(main_loop.selected, c.selected);
+    EXPECT_EQ(main_loop.highlight_row, c.highlight_row);
+    EXPECT_EQ(row_text(c.highlight_row).substr(3, 12), c.highlighted);
+    EXPECT_EQ(con::cell_attr(con::machine.video.cells[(c.highlight_row - 1) * 80 + 3]), 0x70);
+  }
+}
+
+TEST_F(ViewerCommandLine, WrongArgumentsEndWithAMessageAndStatusTwo) {
+  const std::string dir = dir_.string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{dir + "/missing.ans"}, "tvkview: cannot open '" + dir + "/missing.ans': No such file"},
+      {{dir, dir + "/PIC5.TVK"}, "tvkview: one path at most: '" + dir + "' and '"},
+      {{"--bogus"}, "tvkview: unknown option '--bogus'"},
+      {{"-x", dir}, "tvkview: unknown option '-x'"},
+      {{"--keys"}, "tvkview: --keys needs a value: --keys=FILE"},
+      {{"--version=2"}, "tvkview: unknown option '--version=2'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(run(c.args), 2);
+    EXPECT_EQ(err_.rfind(c.message, 0), 0u) << err_;
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << "one line";
+    EXPECT_EQ(out_, "");
+  }
+}
+
+TEST_F(ViewerCommandLine, HelpAndVersion) {
+  for (const char* arg : {"--help", "-h"}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(run({arg, "--bogus"}), 0);
+    EXPECT_EQ(out_.rfind("usage: tvkview [OPTIONS] [DIR | FILE]\n", 0), 0u);
+    for (const char* part :
+         {"--display=terminal|window|none", "--keys=FILE", "--version",
+          "keys on the file list:", "keys while a file is shown:", "  PgUp, PgDn ", "  F6 "}) {
+      EXPECT_NE(out_.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(err_, "");
+  }
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_, "tvkview 0.92\n");
+}
+
+}  // namespace
