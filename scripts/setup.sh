@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libpng-dev
-          libncurses-dev vgabios tmux xvfb xauth)
+          libncurses-dev vgabios tmux xvfb xauth libvterm-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
