@@ -258,8 +258,9 @@ TEST(VgaScreen, BlinkingCharactersAndTheCursorFollowTheirPhases) {
     m->video.cells[2 * con::kColumns + 5] = con::make_cell('W', 0x9e);  // blinking yellow on blue
     const Picture p = draw(*m, *font, c.phase);
     const int h = con::cell_height(c.rows);
+    constexpr unsigned char kW = 'W';
     std::vector<std::string> expected =
-        glyph_dots(h == 16 ? font->glyph16['W'] : font->glyph8['W'], h, false);
+        glyph_dots(h == 16 ? font->glyph16[kW] : font->glyph8[kW], h, false);
     for (int y = 0; y < h; ++y) {
       if (!c.foreground_shown) expected[y] = ".........";
       if (y >= c.cursor_top && y <= c.cursor_bottom) expected[y] = "#########";

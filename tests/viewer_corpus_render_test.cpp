@@ -47,7 +47,7 @@ TEST(CorpusRender, EveryFileStaysInsideVideoMemory) {
     const std::vector<std::vector<char>> pieces = read_pieces(path);
     ASSERT_FALSE(pieces.empty()) << path;
     bool shown[256] = {};  // bytes that can reach a cell: those in front of a piece's NUL
-    shown[' '] = true;
+    shown[static_cast<unsigned char>(' ')] = true;
     for (const auto& p : pieces)
       for (const char* c = p.data(); *c; ++c) shown[static_cast<unsigned char>(*c)] = true;
 
