@@ -523,8 +523,8 @@ TEST_F(ViewerMainTest, HelpBoxAfterAnyDisplay) {
 // blinks, also after a display with bright backgrounds and in 50 rows.
 TEST_F(ViewerMainTest, IceColoursForFileDisplaysOnly) {
   std::string ice_record = sauce("Ice", "Vorlac");
-  ice_record[94] = 1;  // Character
-  ice_record[95] = 1;  // ANSi
+  ice_record[94] = 1;   // Character
+  ice_record[95] = 1;   // ANSi
   ice_record[105] = 1;  // iCE colours
   write("ICE.TVK", "\x1b[5;44mA\n\x1a" + ice_record);
   write("PLAIN.TVK", "\x1b[5;44mA\n\x1a" + sauce("Plain", "Vorlac"));
@@ -534,9 +534,12 @@ TEST_F(ViewerMainTest, IceColoursForFileDisplaysOnly) {
     bool ice;
   };
   const Case cases[] = {
-      {view::IceColours::off, "Enter", false},      {view::IceColours::off, "Down Enter", false},
-      {view::IceColours::on, "Enter", true},        {view::IceColours::on, "Down Enter", true},
-      {view::IceColours::automatic, "Enter", true}, {view::IceColours::automatic, "Down Enter", false},
+      {view::IceColours::off, "Enter", false},
+      {view::IceColours::off, "Down Enter", false},
+      {view::IceColours::on, "Enter", true},
+      {view::IceColours::on, "Down Enter", true},
+      {view::IceColours::automatic, "Enter", true},
+      {view::IceColours::automatic, "Down Enter", false},
       {view::IceColours::on, "F2 Enter", true},
   };
   for (const Case& c : cases) {
@@ -552,6 +555,46 @@ TEST_F(ViewerMainTest, IceColoursForFileDisplaysOnly) {
     ASSERT_FALSE(run(std::string(c.keys) + " Esc F1"));
     EXPECT_TRUE(con::blink_enabled(con::machine.attribute));
   }
+}
+
+// Tab shows the record of the highlighted file on the list, and of the file being browsed;
+// any key takes the box away and the screen comes back cell for cell.
+TEST_F(ViewerMainTest, TabShowsTheSauceRecordAndPutsTheScreenBack) {
+  write_pictures(6);
+  write("TALL.TVK", std::string(60, '\n') + "bottom\n\x1a" + sauce("Tall One", "Vorlac"));
+  const auto shows_box = [](const char* title) {
+    for (int row = 1; row <= 25; ++row)
+      if (text(6, row, 1) == "\xb3" && text(18, row, 9) == title) return true;
+    return false;
+  };
+  struct Case {
+    const char* keys;  // up to the Tab
+    const char* title;
+  };
+  const Case cases[] = {
+      {"Down Down", "T2       "},                                 // on the list
+      {"Down Down Down Down Down Down Enter PgUp", "Tall One "},  // in the browse, moved
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_FALSE(run(c.keys));
+    const std::string before = screen();
+    const view::Renderer state = renderer;
+    ASSERT_FALSE(run(std::string(c.keys) + " Tab"));
+    EXPECT_TRUE(shows_box(c.title));
+    // An extended key closes it whole: F1 opens no help box behind it.
+    for (const char* close : {"Esc", "Space", "F1"}) {
+      ASSERT_FALSE(run(std::string(c.keys) + " Tab " + close));
+      EXPECT_EQ(screen(), before) << close;
+      EXPECT_EQ(renderer.cursor_pos, state.cursor_pos);
+      EXPECT_EQ(renderer.fg_color, state.fg_color);
+    }
+  }
+  // The browse goes on after the box: Home still moves the view.
+  ASSERT_FALSE(run("Down Down Down Down Down Down Enter Home"));
+  const std::string top = screen();
+  ASSERT_FALSE(run("Down Down Down Down Down Down Enter Tab Esc Home"));
+  EXPECT_EQ(screen(), top);
 }
 
 TEST_F(ViewerMainTest, EscEndsBehindTheClosingScreen) {

@@ -8,6 +8,8 @@
 #include "viewer/fader.h"
 #include "viewer/ice_colours.h"
 #include "viewer/renderer.h"
+#include "viewer/sauce_box.h"
+#include "viewer/sauce_record.h"
 #include "viewer/screen_utils.h"
 
 namespace view {
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int kListRows = 25;
 constexpr int kEsc = 27;
+constexpr int kTab = 9;
 
 // Bytes of the browse keys as getch gives them; the 0 in front of an extended key matches
 // none, so the capital letters with these codes act alike.
@@ -28,6 +31,7 @@ constexpr int kDown = 80;
 
 con::cell list_screen[kListRows * con::kColumns];
 char piece[kPieceSize];
+const char* shown_path = "";  // the file on the screen, for its SAUCE box
 
 void copy_row(con::cell* to, const con::cell* from) {
   std::memcpy(to, from, sizeof(con::cell) * con::kColumns);
@@ -85,6 +89,9 @@ void SCROLLBACK_VIEW() {
     if (moved >= 0) {
       top = static_cast<std::uint16_t>(moved);
       renderer.saved_pos = 1;
+    } else if (key == kTab) {
+      const char* name = std::strrchr(shown_path, '\\');
+      SAUCE_BOX(read_sauce_record(shown_path), name ? name + 1 : shown_path);
     }
     if (renderer.saved_pos == 1) {
       for (int j = 0; j < renderer.screen_rows; ++j)
@@ -98,6 +105,7 @@ void VIEW_FILE(const char* path, int mode) {
   // the text mode and the palette untouched.
   con::DosFile* f = con::dos_fopen(path, "r");
   if (!f) return;
+  shown_path = path;
 
   con::gettext(1, 1, con::kColumns, kListRows, list_screen);
   if (mode == 50) {

@@ -13,6 +13,8 @@
 #include "viewer/file_display.h"
 #include "viewer/renderer.h"
 #include "viewer/sauce.h"
+#include "viewer/sauce_box.h"
+#include "viewer/sauce_record.h"
 #include "viewer/screen_utils.h"
 #include "viewer/screens.h"
 
@@ -31,6 +33,8 @@ constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kLightShade = 0xB0;
+
+constexpr int kTab = 9;
 
 enum Key : int { kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kUp = 72, kDown = 80 };
 
@@ -249,6 +253,11 @@ void move_down() {
   console_colours(kLightBlue, kBlack);
 }
 
+void show_sauce_of_selected() {
+  join(m.file_path, sizeof m.file_path, m.directory, m.file_list[m.selected].name);
+  SAUCE_BOX(read_sauce_record(m.file_path), m.file_list[m.selected].name);
+}
+
 void show_selected() {
   join(m.file_path, sizeof m.file_path, m.directory, m.file_list[m.selected].name);
   VIEW_FILE(m.file_path, m.display_mode);
@@ -286,6 +295,8 @@ bool key_loop() {
 
     if (code == 13 && m.count > 0) {
       show_selected();
+    } else if (code == kTab && m.count > 0) {
+      show_sauce_of_selected();
     } else if (key == kF6) {
       enter_directory();
       key = 0;
