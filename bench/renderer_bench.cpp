@@ -58,7 +58,7 @@ bool read_art(const std::filesystem::path& path, ArtFile& out) {
 }
 
 void load_corpus() {
-  for (const auto& p : support::corpus_files(TVK_CORPUS_DIR)) {
+  for (const auto& p : support::corpus_files(support::corpus_dir())) {
     ArtFile a;
     a.name = p.filename().string();
     if (read_art(p, a)) corpus.push_back(std::move(a));
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   load_corpus();
   if (corpus.empty()) {
     std::fprintf(stderr, "renderer_bench: no art files in %s; nothing to measure\n",
-                 TVK_CORPUS_DIR);
+                 support::corpus_dir().c_str());
     return 0;
   }
   benchmark::RegisterBenchmark("all", BM_AllFiles)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);

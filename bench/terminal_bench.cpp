@@ -47,7 +47,8 @@ Screen draw_file(const std::filesystem::path& path) {
 }
 
 void load_screens() {
-  for (const auto& p : support::corpus_files(TVK_CORPUS_DIR)) screens.push_back(draw_file(p));
+  for (const auto& p : support::corpus_files(support::corpus_dir()))
+    screens.push_back(draw_file(p));
   if (!screens.empty()) return;
   Screen s(80 * 25);
   static const std::uint8_t kGlyphs[] = {0xdb, 0xdc, 0xdf, 0xb0, 0xb1, 0xb2, ' ', 0xfe};

@@ -48,8 +48,7 @@ class EssayEditor : public testing::Test {
   void SetUp() override {
     con::machine_reset(true);
     app::BARNUM = 1;
-    // Tests run side by side: each process has a file of its own.
-    path_ = fs::path(testing::TempDir()) / ("essay-test-" + std::to_string(getpid()) + ".app");
+    path_ = scratch_.path / "essay-test.app";
     open_file();
   }
   void TearDown() override {
@@ -80,6 +79,7 @@ class EssayEditor : public testing::Test {
       return false;
     }
   }
+  support::ScratchDir scratch_{"/tmp/tvk-essay."};
   fs::path path_;
   con::KeyScript script_;
 };

@@ -174,9 +174,8 @@ TEST_F(QuestionEngine, CharputCursorAndClearBottom) {
 
 // Text answers: what reaches the file and what the bell and the field do.
 TEST_F(QuestionEngine, AnswersAreCutAt39CharactersAndTheFieldIsRestored) {
-  const std::string path =
-      (std::filesystem::path(testing::TempDir()) / ("answer-" + std::to_string(getpid()) + ".app"))
-          .string();
+  const support::ScratchDir scratch("/tmp/tvk-answer.");
+  const std::string path = (scratch.path / "answer.app").string();
   const std::string s39(39, 'q'), s45 = std::string(39, 'w') + "EXTRA!";
   const struct {
     std::string keys;
@@ -209,9 +208,9 @@ TEST_F(QuestionEngine, AnswersAreCutAt39CharactersAndTheFieldIsRestored) {
 }
 
 TEST_F(QuestionEngine, SecretAnswerShowsAsterisksAndIsWrittenAsTyped) {
-  const std::filesystem::path dir = testing::TempDir();
-  const std::string snap = (dir / ("secret-" + std::to_string(getpid()) + ".snap")).string();
-  const std::string path = (dir / ("secret-" + std::to_string(getpid()) + ".app")).string();
+  const support::ScratchDir scratch("/tmp/tvk-secret.");
+  const std::string snap = (scratch.path / "secret.snap").string();
+  const std::string path = (scratch.path / "secret.app").string();
   script("\"pass\" Backspace \"S w0rd\" snap:" + snap + " Enter");
   app::QUESTION_SCREEN();
   app::FPTR = con::dos_fopen(path.c_str(), "w");

@@ -37,8 +37,9 @@ std::vector<std::vector<char>> read_pieces(const std::filesystem::path& path) {
 }
 
 TEST(CorpusRender, EveryFileStaysInsideVideoMemory) {
-  const std::vector<std::filesystem::path> files = support::corpus_files(TVK_CORPUS_DIR);
-  if (files.empty()) GTEST_SKIP() << "no art corpus at " << TVK_CORPUS_DIR;
+  if (const std::string why = support::corpus_missing(); !why.empty()) GTEST_SKIP() << why;
+  const std::vector<std::filesystem::path> files = support::corpus_files(support::corpus_dir());
+  ASSERT_FALSE(files.empty()) << support::corpus_dir();
 
   std::vector<cell> memory(con::kVideoCells + 2 * kGuard);
   cell* const video = memory.data() + kGuard;

@@ -23,6 +23,7 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/video_memory.h"
+#include "tests/support/corpus.h"
 #include "tests/support/files.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
@@ -385,9 +386,9 @@ TEST_F(FileDisplayTest, AFileThatDoesNotOpenChangesNothing) {
 
 // Real art made by others, in both modes: browsed to both ends and back out without a fault.
 TEST_F(FileDisplayTest, EveryCorpusFileShowsInBothModes) {
-  if (!fs::is_directory(TVK_CORPUS_DIR)) GTEST_SKIP() << "no corpus at " << TVK_CORPUS_DIR;
+  if (const std::string why = support::corpus_missing(); !why.empty()) GTEST_SKIP() << why;
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(TVK_CORPUS_DIR)) {
+  for (const auto& e : fs::directory_iterator(support::corpus_dir())) {
     if (e.is_regular_file()) files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());

@@ -25,6 +25,7 @@
 #include "console/platform.h"
 #include "console/snapshot.h"
 #include "console/video_memory.h"
+#include "tests/support/corpus.h"
 #include "tests/support/files.h"
 #include "tests/support/tmux.h"
 #include "viewer/fader.h"
@@ -617,8 +618,8 @@ TEST_F(ViewerMainTest, EscEndsBehindTheClosingScreen) {
 // The art corpus: every file listed with the title and author of its record, trailing
 // spaces kept, and every one of them shown and left again.
 TEST_F(ViewerMainTest, CorpusListedAndShown) {
-  const fs::path corpus = TVK_CORPUS_DIR;
-  if (!fs::exists(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  if (const std::string why = support::corpus_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path corpus = support::corpus_dir();
   std::map<std::string, std::pair<std::string, std::string>> manifest;
   std::ifstream in(corpus / "MANIFEST.tsv");
   std::string line;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/corpus.h"
 #include "tests/support/files.h"
 #include "viewer/sauce.h"
 
@@ -124,9 +125,9 @@ std::string cut_blanks(std::string s) {
 }
 
 TEST(SauceCorpusTest, EveryFileGivesTheTitleAndAuthorOfTheManifest) {
-  const fs::path corpus = TVK_CORPUS_DIR;
+  if (const std::string why = support::corpus_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path corpus = support::corpus_dir();
   std::ifstream manifest(corpus / "MANIFEST.tsv");
-  if (!manifest) GTEST_SKIP() << "no corpus at " << corpus;
 
   // No record of the corpus has a CR, LF or 1Ah inside its title or author, so the text
   // stream reads exactly the raw fields there; the fixtures above cover those bytes.

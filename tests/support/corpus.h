@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +12,28 @@
 #include "console/dos_file.h"
 
 namespace support {
+
+// The art corpus's directory: $TVK_CORPUS_DIR when it is set, else the build's TVK_CORPUS_DIR
+// (a CMake cache variable; by default the shared corpus beside the source tree).
+inline std::filesystem::path corpus_dir() {
+  const char* env = std::getenv("TVK_CORPUS_DIR");
+  return env != nullptr && *env != '\0' ? env : TVK_CORPUS_DIR;
+}
+
+// Why the corpus tests cannot run, for their skip message; empty when they can.
+inline std::string corpus_missing() {
+  const std::filesystem::path dir = corpus_dir();
+  std::error_code ec;
+  const char* why = nullptr;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    why = "is not a directory";
+  } else if (!std::filesystem::is_regular_file(dir / "MANIFEST.tsv", ec)) {
+    why = "has no MANIFEST.tsv";
+  }
+  if (why == nullptr) return "";
+  return "the art corpus " + dir.string() + " " + why +
+         "; set TVK_CORPUS_DIR (environment, or CMake cache) to a corpus with its manifest";
+}
 
 // Every art file in dir, by name, leaving out the manifest and the notes; none when dir is
 // missing.

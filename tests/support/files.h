@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace support {
 
@@ -17,6 +18,18 @@ inline std::filesystem::path temp_dir(const std::string& prefix) {
   if (mkdtemp(name.data()) == nullptr) return {};
   return name;
 }
+
+// A scratch directory of one test (temp_dir's), removed with all it holds when it goes.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& prefix) : path(temp_dir(prefix)) {}
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
 
 // The bytes of a file as they are on disk; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {
