@@ -169,22 +169,6 @@ bool read_send_to_settings(const char* dos_path, SendToSettings& out) {
   return true;
 }
 
-void load_send_to_settings(const char* program_path) {
-  // The directory part of the program's path, with its last separator.
-  char path[512] = "";
-  std::size_t dir_length = 0;
-  for (std::size_t i = 0; program_path != nullptr && program_path[i] != '\0'; ++i) {
-    const char c = program_path[i];
-    if (c == '\\' || c == '/' || c == ':') dir_length = i + 1;
-  }
-  if (dir_length + std::strlen(kSettingsFileName) < sizeof path) {
-    std::memcpy(path, program_path, dir_length);
-    std::strcpy(path + dir_length, kSettingsFileName);
-    if (read_send_to_settings(path, send_to_settings)) return;
-  }
-  read_send_to_settings(kSettingsFileName, send_to_settings);
-}
-
 void build_send_to(const SendToSettings& settings, std::array<cell, 1040>& out) {
   for (std::size_t i = 0; i < 800; ++i) out[i] = make_cell(' ', 0x07);   // rows 12-21
   for (std::size_t i = 800; i < 1040; ++i) out[i] = make_cell(0, 0x00);  // rows 22-24

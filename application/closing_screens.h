@@ -15,8 +15,8 @@ extern SweepLine credit_line;
 extern SweepLine end1, end2, end3, end4;
 extern SweepLine bye_line;
 
-// Where a finished application goes. Read from the settings file beside the program; empty
-// when there is none.
+// Where a finished application goes. Read from the settings file (see settings_places.h);
+// empty when there is none.
 struct SendToSettings {
   char board[31] = "";     // the group's headquarters board
   char phone[31] = "";     // its telephone number, groups of digits with separators
@@ -25,14 +25,10 @@ struct SendToSettings {
 };
 extern SendToSettings send_to_settings;
 
-// The settings file's name, looked for beside the program and then in the current directory.
 constexpr const char* kSettingsFileName = "tvkapp.ini";
 
 // Reads the settings from a DOS path. False (and settings empty) when it cannot be opened.
 bool read_send_to_settings(const char* dos_path, SendToSettings& out);
-// Finds the settings file beside the program started as program_path (argv[0]), else in the
-// current directory, and loads it into send_to_settings.
-void load_send_to_settings(const char* program_path);
 
 // The send-to screen for rows 12-24, made from the artwork and the settings.
 extern std::array<con::cell, 1040> send_to;

@@ -1,7 +1,10 @@
 // tvkapp: the application generator. The platform reads the command line and sets up the
 // console; the driver runs it.
+#include <cstdlib>
+
 #include "application/closing_screens.h"
 #include "application/menu.h"
+#include "application/settings_places.h"
 #include "console/platform.h"
 
 namespace {
@@ -21,8 +24,9 @@ constexpr const char* kKeys =
     "  Esc           leave the application without the essay\n"
     "\n"
     "The application is written into the current directory as the two letters you give\n"
-    "and the role's suffix (jd-lit.app). Where to send it comes from tvkapp.ini beside\n"
-    "the program.\n";
+    "and the role's suffix (jd-lit.app). Where to send it comes from the first tvkapp.ini\n"
+    "found: beside the program, in $XDG_CONFIG_HOME/tvkapp/ (~/.config/tvkapp/ without\n"
+    "it), then the installed one (" TVK_INSTALLED_SETTINGS_SHOWN ").\n";
 
 // tvkapp's own options. To add one: a table `constexpr con::Option kOptions[] = {...};` here
 // (an entry each, see con::Option), `.options = kOptions` below, and a line in the man page.
@@ -35,8 +39,18 @@ const con::ProgramInfo tvkapp_program{
     .more_help = kKeys,
 };
 
+const char* env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 int entry(int, char**) {
-  app::load_send_to_settings(con::program_file());
+  app::load_send_to_settings(app::settings_file_paths({
+      .program_file = con::program_file(),
+      .xdg_config_home = env("XDG_CONFIG_HOME"),
+      .home = env("HOME"),
+      .installed = TVK_INSTALLED_SETTINGS,
+  }));
   app::MAIN();
 }
 

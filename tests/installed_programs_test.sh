@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix and runs the installed programs as a user would:
+# tvkview on the installed art pack, tvkapp from another directory with a whole application;
+# checks the application file and that tvkapp read the installed settings file.
+# Usage: installed_programs_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tvk-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/tvkview bin/tvkapp etc/tvkapp.ini share/tvkview/art/TAVOLK.TVK \
+         share/man/man1/tvkview.1.gz share/man/man1/tvkapp.1.gz \
+         share/doc/tvkview/README.md share/doc/tvkview/LICENSE; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+[ ! -e "$prefix/bin/tvkapp.ini" ] || fail "a settings file in bin/"
+
+# Nothing of the user's or of the build may stand in for the installed files.
+mkdir "$scratch/home" "$scratch/elsewhere"
+export HOME=$scratch/home
+unset XDG_CONFIG_HOME TVK_VGA_BIOS
+
+# tvkview, found through PATH, on the installed pack.
+printf 'wait:3000 snap:%s Esc\n' "$scratch/list.txt" >"$scratch/view.keys"
+(cd "$scratch/elsewhere" && PATH=$prefix/bin:$PATH tvkview --display=none \
+  --keys="$scratch/view.keys" "$prefix/share/tvkview/art") || fail "tvkview ended with $?"
+grep -q "INFO.TVK .*First Light" "$scratch/list.txt" || fail "the installed pack is not listed"
+pack_dos=$(printf '%s' "$prefix/share/tvkview/art/" | tr / '\\')
+grep -qF "Directory [${pack_dos:0:42}]" "$scratch/list.txt" ||
+  fail "the status bar does not name the pack's directory"
+
+# tvkapp from another directory, whose own tvkapp.ini must not be read.
+sed -i 's/^board *=.*/board = Installed Board BBS/' "$prefix/etc/tvkapp.ini"
+printf 'board = Current Directory BBS\n' >"$scratch/elsewhere/tvkapp.ini"
+cat >"$scratch/app.keys" <<KEYS
+wait:5000 Right Right Right Enter
+wait:2000 "Jd" Enter
+"Jo Doe" Enter "Zed" Enter "1975" Enter "555-0101" Enter "555-0102" Enter "1 Road" Enter
+"Town" Enter "Land" Enter "none" Enter "486-33" Enter "14.4k" Enter "VGA" Enter
+"n" "n" "n" "2 years" Enter "no" Enter "fire" Enter "a fader" Enter
+wait:2000 "Let me in, " Enter "please" Ctrl-Z
+wait:20000 snap:$scratch/sendto.txt Space
+wait:3000 Esc
+KEYS
+(cd "$scratch/elsewhere" && "$prefix/bin/tvkapp" --display=none --keys="$scratch/app.keys") ||
+  fail "tvkapp ended with $?"
+grep -q "Installed Board BBS" "$scratch/sendto.txt" ||
+  fail "the send-to screen does not show the installed settings"
+app=$scratch/elsewhere/jd-code.app
+[ -f "$app" ] || fail "no application file jd-code.app"
+grep -qa "Real Name           : Jo Doe" "$app" || fail "the answers are not in $app"
+grep -qa "Best Accomplishment : a fader" "$app" || fail "the last answer is not in $app"
+grep -qa "Let me in, " "$app" || fail "the essay is not in $app"
+[ "$(tr -d '\n' <"$app" | tr -cd '\r' | wc -c)" = "$(grep -c '' "$app")" ] ||
+  fail "$app has a line end other than CR LF"
+echo "installed programs work"
