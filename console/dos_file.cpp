@@ -3,7 +3,8 @@
 // The host file is always binary; a text stream applies the DOS rules as bytes pass: reading
 // drops every CR and stops for good at the first 1Ah (until a seek moves elsewhere), writing
 // puts a CR before every LF. Positions are raw host offsets, so a seek lands on the byte it
-// names and the text rules apply from there.
+// names and the text rules apply from there. A read stream sees the file as long as it was
+// when it was opened: a file that keeps growing behind it still comes to an end.
 //
 // The streams live in one fixed table so that dos_close_all() can flush them from an exit
 // path or a signal handler: it only calls write(2) and close(2) on buffers that already exist.
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -34,6 +36,8 @@ struct DosFile {
   bool lost_data = false;  // some write never reached the disk; fclose reports it
   std::size_t pos = 0;     // reading: next byte of buf; writing: unused
   std::size_t len = 0;     // bytes in buf
+  off_t next_read = 0;     // reading: host offset of the next read(2)
+  off_t read_end = 0;      // reading: the file's size when it was opened
   unsigned char buf[kBufferSize];
 };
 
@@ -87,14 +91,18 @@ bool put_raw(DosFile* f, unsigned char c) {
 // The next raw byte, or -1 at the end of the host file or on an error.
 int get_raw(DosFile* f) {
   if (f->pos == f->len) {
+    f->pos = 0;
+    f->len = 0;
+    if (f->next_read >= f->read_end) return -1;
+    const auto want = std::min(kBufferSize, static_cast<std::size_t>(f->read_end - f->next_read));
     ssize_t n;
     do {
-      n = read(f->fd, f->buf, kBufferSize);
+      n = read(f->fd, f->buf, want);
     } while (n < 0 && errno == EINTR);
-    f->pos = 0;
-    f->len = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n < 0) f->failed = true;
     if (n <= 0) return -1;
+    f->len = static_cast<std::size_t>(n);
+    f->next_read += n;
   }
   return f->buf[f->pos++];
 }
@@ -169,6 +177,8 @@ DosFile* dos_fopen(const char* path, const char* mode) {
   f->lost_data = false;
   f->pos = 0;
   f->len = 0;
+  f->next_read = 0;
+  f->read_end = st.st_size;
   f->in_use = true;
   return f;
 }
@@ -249,10 +259,10 @@ int dos_ferror(DosFile* f) {
 
 long dos_ftell(DosFile* f) {
   if (!valid(f)) return -1;
+  if (!f->writing) return static_cast<long>(f->next_read) - static_cast<long>(f->len - f->pos);
   off_t host = lseek(f->fd, 0, SEEK_CUR);
   if (host < 0) return -1;
-  if (f->writing) return static_cast<long>(host) + static_cast<long>(f->len);
-  return static_cast<long>(host) - static_cast<long>(f->len - f->pos);
+  return static_cast<long>(host) + static_cast<long>(f->len);
 }
 
 int dos_fseek(DosFile* f, long offset, int whence) {
@@ -260,8 +270,10 @@ int dos_fseek(DosFile* f, long offset, int whence) {
   long base = 0;
   if (whence == SEEK_CUR) {
     base = dos_ftell(f);
+  } else if (whence == SEEK_END && !f->writing) {
+    base = static_cast<long>(f->read_end);
   } else if (whence == SEEK_END) {
-    if (f->writing && !write_out(f)) return -1;
+    if (!write_out(f)) return -1;
     struct stat st {};
     if (fstat(f->fd, &st) != 0) return -1;
     base = static_cast<long>(st.st_size);
@@ -273,6 +285,7 @@ int dos_fseek(DosFile* f, long offset, int whence) {
   if (target < 0) return -1;  // the position stays where it was
   if (f->writing && !write_out(f)) return -1;
   if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
+  f->next_read = static_cast<off_t>(target);
   f->pos = 0;
   f->len = 0;
   f->at_end = false;

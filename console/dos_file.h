@@ -1,7 +1,8 @@
 // Buffered file streams with the DOS text-mode rules: reading drops every CR and ends at the
 // first 1Ah; writing turns every LF into CR LF. Binary mode ("b") passes bytes unchanged.
 // Paths are DOS paths, mapped by dos_path. Only regular files open for reading, and opening
-// never blocks.
+// never blocks. A read stream ends where the file ended when it was opened, so a file that
+// keeps growing cannot hold its reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -128,6 +128,29 @@ TEST_F(DosFileTest, SeekAndTellUseHostOffsets) {
   EXPECT_EQ(con::dos_fclose(f), 0);
 }
 
+// A file that grows after the open reads, and seeks from its end, as it was when opened.
+TEST_F(DosFileTest, ReadStreamEndsWhereTheFileEndedWhenOpened) {
+  write_host("log.ans", "ONE\r\nTWO\n");
+  con::DosFile* f = con::dos_fopen(path("log.ans").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  const int fd = open(path("log.ans").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  const std::string more = "THREE\n" + std::string(10000, 'x');
+  ASSERT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  char buf[40];
+  std::string read;
+  while (con::dos_fgets(buf, sizeof buf, f) != nullptr) read += buf;
+  EXPECT_EQ(read, "ONE\nTWO\n");
+  EXPECT_TRUE(con::dos_feof(f));
+  ASSERT_EQ(con::dos_fseek(f, -4, SEEK_END), 0);
+  EXPECT_EQ(con::dos_ftell(f), 5);
+  ASSERT_NE(con::dos_fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "TWO\n");
+  EXPECT_EQ(con::dos_fgets(buf, sizeof buf, f), nullptr);
+  close(fd);
+  EXPECT_EQ(con::dos_fclose(f), 0);
+}
+
 struct WriteCase {
   const char* name;
   const char* mode;

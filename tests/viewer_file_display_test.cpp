@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cell.h"
@@ -381,6 +383,42 @@ TEST_F(FileDisplayTest, AFileThatDoesNotOpenChangesNothing) {
     EXPECT_EQ(script_.next, 0u) << "no key read";
     expect_list_back();
     script_ = {};
+  }
+}
+
+// A file that another program keeps writing to: the display draws what the file held when
+// it was opened and comes back. Here the file grows by a line at every frame, and with an
+// output delay every character drawn is a frame, so it grows faster than it is drawn.
+class GrowingDisplay : public con::Display {
+ public:
+  explicit GrowingDisplay(std::string path) : path_(std::move(path)) {}
+  bool open(const con::Machine&, std::string&) override { return true; }
+  void present(const con::Machine&) override {
+    if (++frames_ > 20000) return;  // the old fault would otherwise never end
+    std::ofstream(path_, std::ios::app) << "GROWING\n";
+  }
+  void poll_input(con::Machine&, std::uint64_t) override {}
+  void close(const con::Machine&) override {}
+
+ private:
+  std::string path_;
+  int frames_ = 0;
+};
+
+TEST_F(FileDisplayTest, AGrowingFileShowsWhatItHeldWhenOpened) {
+  const std::string path = write_file("LOG.ANS", picture(10));
+  GrowingDisplay display(path);
+  con::machine.display = &display;
+  renderer.output_delay = 1;
+  keys("");
+  const bool returned = show(path, 25);
+  con::machine.display = nullptr;
+  ASSERT_FALSE(returned);  // stopped in the browse, as the key script ran out
+  EXPECT_EQ(renderer.scrollback_rows, 25);
+  for (int r = 0; r < 25; ++r) {
+    char text[16];
+    std::snprintf(text, sizeof text, "ROW %03d", r);
+    EXPECT_EQ(row_text(r), r < 10 ? text : "") << "row " << r;
   }
 }
 
