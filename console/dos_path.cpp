@@ -2,22 +2,30 @@
 //
 // A DOS program names files the way its users typed them on a FAT disk: upper case, backslash
 // separators, a drive letter, 8.3 names. The host has long, case-sensitive names. Each path
-// component is looked up in its directory: the exact name first, then a name that differs only
-// in case (after the 8.3 names, see match_component), and the 8.3 name the directory search
-// shows for it. The 8.3 names are made here, the same way every time, so a name the search
-// returned always opens the same file.
+// component is looked up in its directory: the exact name first, then the 8.3 names of the
+// directory (dos_names), then a name that differs only in case. The 8.3 names are made the
+// same way every time from the directory's names, and an 8.3 name never equals another
+// entry's host name in any case, so a name the directory search returned always opens the
+// file it was returned for, on hosts that ignore case too.
 #include "console/dos_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "console/dos_names.h"
 
 namespace con {
 namespace {
@@ -26,159 +34,147 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
-// Characters a FAT name may hold, besides letters and digits. Bytes above 127 are left out on
-// purpose: host names are UTF-8, and their bytes would show as unrelated code page 437 glyphs.
-bool valid_dos_char(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
-}
-
-bool all_valid(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), valid_dos_char);
-}
-
-std::string upper_valid(std::string_view s, std::size_t limit) {
-  std::string out;
-  for (char c : s) {
-    if (out.size() == limit) break;
-    if (valid_dos_char(c)) out += upper(c);
-  }
-  return out;
-}
-
-// The upper-case form when the name already is a valid 8.3 name, else "".
-std::string fitting_83(std::string_view name) {
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || !all_valid(base)) return {};
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3 || !all_valid(ext))) {
-    return {};
-  }
-  std::string out;
-  for (char c : name) out += upper(c);
-  return out;
-}
-
-using Taken = std::unordered_set<std::string>;
-
-// BASE~N.EXT with the lowest N that no earlier entry uses; the base is shortened so the
-// whole stays within eight characters when N has several digits.
-std::string alias_83(std::string_view name, const Taken& taken) {
-  std::size_t dot = name.rfind('.');
-  if (dot == 0) dot = std::string_view::npos;
-  std::string base = upper_valid(name.substr(0, dot), 6);
-  std::string ext =
-      dot == std::string_view::npos ? std::string{} : upper_valid(name.substr(dot + 1), 3);
-  for (long n = 1;; ++n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string name83 =
-        base.substr(0, std::min(base.size(), 8 - std::min<std::size_t>(8, tail.size()))) + tail;
-    if (!ext.empty()) name83 += "." + ext;
-    if (taken.count(name83) == 0) return name83;
-  }
-}
-
-// Gives each entry its 8.3 name, in order: the upper-case form when it fits and no earlier
-// entry took it, else an alias.
-void name_entries(std::vector<DirEntry83>& entries, Taken& taken) {
-  for (DirEntry83& e : entries) {
-    std::string fit = fitting_83(e.host_name);
-    e.name83 = !fit.empty() && taken.count(fit) == 0 ? fit : alias_83(e.host_name, taken);
-    taken.insert(e.name83);
-  }
-}
-
 std::string join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
 }
 
-// Every name of a host directory but "." and "..", sorted byte by byte.
-std::vector<std::string> directory_names(const std::string& host_dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(host_dir.empty() ? "." : host_dir.c_str());
-  if (d == nullptr) return names;
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What tells that a directory changed: a new entry, a removed or renamed one, all change its
+// modification and change times. A change within the host's timestamp step of the one before
+// leaves them as they were, so names read within that step of the last change are not
+// trusted on the times alone: they are read again and compared.
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  nlink_t links = 0;
+  std::int64_t mtime = 0;
+  std::int64_t ctime = 0;
+
+  Stamp() = default;
+  explicit Stamp(const struct stat& st)
+      : dev(st.st_dev),
+        ino(st.st_ino),
+        size(st.st_size),
+        links(st.st_nlink),
+        mtime(nanoseconds(st.st_mtim)),
+        ctime(nanoseconds(st.st_ctim)) {}
+  bool operator==(const Stamp&) const = default;
+};
+
+// How far apart two changes of a directory must be for its times to differ: a clock tick on
+// the usual local Linux file systems, two seconds on FAT. Elsewhere (FUSE, network file
+// systems) the times may lag or not move at all, so they are not trusted: -1.
+std::int64_t timestamp_step(const std::string& dir) {
+  constexpr std::int64_t kTick = 50000000;
+  constexpr std::int64_t kFat = 2000000000;
+  struct statfs fs {};
+  if (statfs(dir.c_str(), &fs) != 0) return -1;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0x9123683E:  // btrfs
+    case 0x58465342:  // xfs
+    case 0xF2F52010:  // f2fs
+    case 0x794C7630:  // overlayfs
+      return kTick;
+    case 0x4D44:      // FAT
+    case 0x2011BAB0:  // exFAT
+      return kFat;
+    default:
+      return -1;
+  }
+}
+
+struct CachedDirectory {
+  Stamp stamp;
+  std::int64_t read_at = 0;             // when its names were read, by the real-time clock
+  std::int64_t step = -1;               // timestamp_step
+  std::vector<std::string> read_order;  // the names as the host gave them
+  std::shared_ptr<const DirectoryNames> names;
+};
+
+// The names of the directories paths went through lately. Opening every file of a listing
+// maps one name after the other in the same directory, often through the same parents.
+constexpr std::size_t kCachedDirectories = 16;
+std::unordered_map<std::string, CachedDirectory> cached;
+
+// Every name of a host directory but "." and "..", in the host's order; false when it
+// cannot be read.
+bool read_names(const std::string& dir, std::vector<std::string>& names) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
       names.emplace_back(e->d_name);
     }
   }
   closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+  return true;
 }
 
-// The regular files among the names, with their 8.3 names; the directories go to
-// *directories (unnamed) when it is given.
-std::vector<DirEntry83> regular_files(const std::string& host_dir,
-                                      const std::vector<std::string>& names,
-                                      std::vector<DirEntry83>* directories) {
-  std::vector<DirEntry83> files;
-  for (const std::string& name : names) {
-    if (name[0] == '.') continue;
-    struct stat st {};
-    if (stat(join(host_dir.empty() ? "." : host_dir, name).c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode)) {
-      files.push_back({"", name, static_cast<long>(st.st_size)});
-    } else if (S_ISDIR(st.st_mode) && directories != nullptr) {
-      directories->push_back({"", name, 0});
-    }
-  }
-  Taken taken;
-  name_entries(files, taken);
-  if (directories != nullptr) {
-    // Directories get 8.3 names too, numbered after the files so that the files keep exactly
-    // the names the directory search shows.
-    name_entries(*directories, taken);
-  }
-  return files;
+std::string cache_key(const std::string& host_dir) {
+  std::string key = host_dir.empty() ? "." : host_dir;
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
 }
 
-// The 8.3 names of the last directory a path went through. Opening every file of a listing
-// maps one name after the other in the same directory; reading the names again is cheap, a
-// stat of every entry is not, so the names are made again only when the directory's list
-// of names changed.
-struct NamedDirectory {
-  std::string host_dir;
+const std::shared_ptr<const DirectoryNames>& no_names() {
+  static const std::shared_ptr<const DirectoryNames> none = std::make_shared<DirectoryNames>();
+  return none;
+}
+
+// The names of a host directory with their 8.3 names, made again only when it changed.
+std::shared_ptr<const DirectoryNames> names_of(const std::string& host_dir) {
+  const std::string key = cache_key(host_dir);
+  struct stat st {};
+  if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    cached.erase(key);
+    return no_names();
+  }
+  const Stamp stamp(st);
+  auto it = cached.find(key);
+  if (it != cached.end() && it->second.stamp == stamp && it->second.step >= 0 &&
+      it->second.read_at - std::max(stamp.mtime, stamp.ctime) > it->second.step) {
+    return it->second.names;
+  }
+
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   std::vector<std::string> names;
-  std::vector<DirEntry83> entries;  // files, then directories
-};
-NamedDirectory last_named;
+  if (!read_names(key, names)) {
+    cached.erase(key);
+    return no_names();
+  }
+  if (it != cached.end() && it->second.stamp == stamp && it->second.read_order == names) {
+    it->second.read_at = nanoseconds(now);
+    return it->second.names;
+  }
+  if (it == cached.end() && cached.size() >= kCachedDirectories) cached.clear();
+  CachedDirectory& c = it != cached.end() ? it->second : cached[key];
+  c.stamp = stamp;
+  c.read_at = nanoseconds(now);
+  c.step = timestamp_step(key);
+  c.names = std::make_shared<const DirectoryNames>(names);
+  c.read_order = std::move(names);
+  return c.names;
+}
 
 // The host name in host_dir that the DOS component (not matched exactly) stands for, or ""
-// when none does. The 8.3 names are tried before the names that differ only in case: a host
-// file "alongn~1.ans" must not take the place of "a long name.ans", which the directory
-// search shows as ALONGN~1.ANS, or a name the search gave would open another file.
+// when none does.
 std::string match_component(const std::string& host_dir, std::string_view component) {
-  std::vector<std::string> names = directory_names(host_dir);
-  if (last_named.host_dir != host_dir || last_named.names != names) {
-    std::vector<DirEntry83> directories;
-    last_named.entries = regular_files(host_dir, names, &directories);
-    last_named.entries.insert(last_named.entries.end(), directories.begin(), directories.end());
-    last_named.host_dir = host_dir;
-    last_named.names = std::move(names);
-  }
-  for (const DirEntry83& e : last_named.entries) {
-    if (equal_ignoring_case(e.name83, component)) return e.host_name;
-  }
-  for (const std::string& name : last_named.names) {
-    if (equal_ignoring_case(name, component)) return name;
-  }
-  return {};
+  const std::shared_ptr<const DirectoryNames> names = names_of(host_dir);
+  const std::size_t i = names->find(component);
+  return i == DirectoryNames::npos ? std::string{} : names->host_name(i);
 }
 
 bool exists(const std::string& host) {
@@ -186,43 +182,34 @@ bool exists(const std::string& host) {
   return lstat(host.c_str(), &st) == 0;
 }
 
-// One directory search in progress: its matches, found all at once by findfirst.
+// True and the size when the name is a regular file (or a link to one).
+bool regular_file(const std::string& host_dir, const std::string& name, long* size) {
+  struct stat st {};
+  if (stat(join(host_dir.empty() ? "." : host_dir, name).c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return false;
+  *size = static_cast<long>(st.st_size);
+  return true;
+}
+
+// One directory search in progress: the names that match its mask, each looked at only when
+// findnext reaches it.
 struct Search {
   unsigned generation = 0;
-  std::vector<DirEntry83> matches;
+  std::string host_dir;
+  std::shared_ptr<const DirectoryNames> names;
+  std::vector<std::size_t> matches;
 };
 
 constexpr int kSearches = 16;
 Search searches[kSearches];
 unsigned search_count = 0;
 
-void fill_block(ffblk* blk, const DirEntry83& e) {
-  std::size_t n = std::min(e.name83.size(), sizeof blk->ff_name - 1);
-  std::memcpy(blk->ff_name, e.name83.data(), n);
+void fill_block(ffblk* blk, const std::string& name83, long size) {
+  const std::size_t n = std::min(name83.size(), sizeof blk->ff_name - 1);
+  std::memcpy(blk->ff_name, name83.data(), n);
   blk->ff_name[n] = '\0';
-  blk->ff_fsize = e.size;
+  blk->ff_fsize = size;
   blk->ff_attrib = FA_ARCH;
-}
-
-// A mask or name field in the fixed-width form DOS compares: "*" fills the rest of the field
-// with "?", a short field is padded with blanks.
-void fcb_field(std::string_view text, char* field, std::size_t width) {
-  std::size_t i = 0;
-  for (char c : text) {
-    if (i == width) break;
-    if (c == '*') {
-      while (i < width) field[i++] = '?';
-      break;
-    }
-    field[i++] = upper(c);
-  }
-  while (i < width) field[i++] = ' ';
-}
-
-void fcb_form(std::string_view name, char (&out)[11]) {
-  std::size_t dot = name.find('.');
-  fcb_field(name.substr(0, dot), out, 8);
-  fcb_field(dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1), out + 8, 3);
 }
 
 }  // namespace
@@ -272,18 +259,15 @@ std::string host_path(const char* dos_path) {
 }
 
 std::vector<DirEntry83> dir_entries83(const std::string& host_dir) {
-  return regular_files(host_dir, directory_names(host_dir), nullptr);
-}
-
-bool dos_mask_match(const char* mask, const char* name83) {
-  char m[11];
-  char n[11];
-  fcb_form(mask, m);
-  fcb_form(name83, n);
-  for (int i = 0; i < 11; ++i) {
-    if (m[i] != '?' && m[i] != n[i]) return false;
+  std::vector<DirEntry83> files;
+  const std::shared_ptr<const DirectoryNames> names = names_of(host_dir);
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    long size = 0;
+    if (!names->name83(i).empty() && regular_file(host_dir, names->host_name(i), &size)) {
+      files.push_back({names->name83(i), names->host_name(i), size});
+    }
   }
-  return true;
+  return files;
 }
 
 int findfirst(const char* pattern, ffblk* blk, int /*attrib*/) {
@@ -300,15 +284,19 @@ int findfirst(const char* pattern, ffblk* blk, int /*attrib*/) {
   } else {
     mask = p;
   }
-  std::string host_dir = dir_part.empty() ? "." : host_path(dir_part.c_str());
-  std::string mask_text(mask);
+  const std::string mask_text(mask);
 
   int slot = static_cast<int>(search_count % kSearches);
   Search& s = searches[slot];
   s.generation = ++search_count;
+  s.host_dir = dir_part.empty() ? "." : host_path(dir_part.c_str());
+  s.names = names_of(s.host_dir);
   s.matches.clear();
-  for (DirEntry83& e : dir_entries83(host_dir)) {
-    if (dos_mask_match(mask_text.c_str(), e.name83.c_str())) s.matches.push_back(std::move(e));
+  for (std::size_t i = 0; i < s.names->size(); ++i) {
+    const std::string& name83 = s.names->name83(i);
+    if (!name83.empty() && dos_mask_match(mask_text.c_str(), name83.c_str())) {
+      s.matches.push_back(i);
+    }
   }
   blk->ff_search = static_cast<int>(s.generation);
   blk->ff_index = 0;
@@ -320,14 +308,19 @@ int findnext(ffblk* blk) {
   Search& s = searches[static_cast<unsigned>(blk->ff_search - 1) % kSearches];
   // A block of a search whose slot was taken over by a newer one finds nothing more.
   if (s.generation != static_cast<unsigned>(blk->ff_search)) return -1;
-  if (blk->ff_index < 0 || static_cast<std::size_t>(blk->ff_index) >= s.matches.size()) {
-    s.matches.clear();
-    s.matches.shrink_to_fit();
-    return -1;
+  while (blk->ff_index >= 0 && static_cast<std::size_t>(blk->ff_index) < s.matches.size()) {
+    const std::size_t i = s.matches[static_cast<std::size_t>(blk->ff_index)];
+    ++blk->ff_index;
+    long size = 0;
+    if (regular_file(s.host_dir, s.names->host_name(i), &size)) {
+      fill_block(blk, s.names->name83(i), size);
+      return 0;
+    }
   }
-  fill_block(blk, s.matches[static_cast<std::size_t>(blk->ff_index)]);
-  ++blk->ff_index;
-  return 0;
+  s.names.reset();
+  s.matches.clear();
+  s.matches.shrink_to_fit();
+  return -1;
 }
 
 }  // namespace con

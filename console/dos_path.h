@@ -1,10 +1,13 @@
 // DOS paths on the host: "\" and "/" separate, a leading drive letter is dropped, a leading
-// "~" is the home directory. Each component is matched exactly, else ignoring case, else by
-// its 8.3 name. The directory search lists regular files under 8.3 names.
+// "~" is the home directory. Each component is matched exactly, else by its 8.3 name, else
+// ignoring case. The directory search lists regular files under 8.3 names (dos_names.h); a
+// name it lists always opens the file it was listed for.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "console/dos_names.h"
 
 namespace con {
 
@@ -13,16 +16,14 @@ namespace con {
 std::string host_path(const char* dos_path);
 
 // The 8.3 name of every regular file of a host directory, in name order (the host names
-// compared byte by byte), with its host name and size.
+// compared byte by byte), with its host name and size. The names of a directory are read
+// again only when it changed.
 struct DirEntry83 {
   std::string name83;
   std::string host_name;
   long size = 0;
 };
 std::vector<DirEntry83> dir_entries83(const std::string& host_dir);
-
-// True when the 8.3 name matches the mask with the DOS rules for "*" and "?", ignoring case.
-bool dos_mask_match(const char* mask, const char* name83);
 
 struct ffblk {
   char ff_name[13];  // 8.3 name

@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "console/dos_file.h"
 #include "console/dos_path.h"
 #include "tests/support/files.h"
 
@@ -43,6 +46,67 @@ class DosPathTest : public testing::Test {
       out.emplace_back(e.host_name, e.name83);
     }
     return out;
+  }
+
+  // Every name the directory search lists opens the file it was listed for, and the same
+  // name typed in lower case opens it too unless that is the exact host name of another
+  // entry. Each regular file holds its own host name, so the names read back must be every
+  // file's exactly once.
+  void expect_listed_names_open_their_files(const fs::path& dir) const {
+    std::multiset<std::string> files;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      names.insert(name);
+      if (e.is_regular_file() && name[0] != '.') files.insert(name);
+    }
+    const std::string dos_dir = dos_path(dir) + "\\";
+    auto first_line = [&](const std::string& name) {
+      con::DosFile* f = con::dos_fopen((dos_dir + name).c_str(), "r");
+      char line[300] = {};
+      if (f != nullptr) {
+        con::dos_fgets(line, sizeof line, f);
+        con::dos_fclose(f);
+      }
+      return std::string(line);
+    };
+    std::multiset<std::string> opened;
+    con::ffblk blk{};
+    for (int rc = con::findfirst((dos_dir + "*.*").c_str(), &blk, con::FA_NORMAL); rc == 0;
+         rc = con::findnext(&blk)) {
+      const std::string listed = blk.ff_name;
+      const std::string shown = first_line(listed);
+      opened.insert(shown);
+      std::string lower = listed;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == listed || names.count(lower) == 0) {
+        EXPECT_EQ(first_line(lower), shown) << lower;
+      }
+    }
+    EXPECT_EQ(opened, files);
+  }
+
+  // Makes the entries of a table case: "d:NAME" a directory, "p:NAME" a pipe, any other a
+  // file holding its own name.
+  void make_entries(const fs::path& dir, const std::vector<std::string>& entries) const {
+    fs::create_directories(dir);
+    for (const std::string& e : entries) {
+      if (e.rfind("d:", 0) == 0) {
+        fs::create_directory(dir / e.substr(2));
+      } else if (e.rfind("p:", 0) == 0) {
+        ASSERT_EQ(mkfifo((dir / e.substr(2)).c_str(), 0600), 0);
+      } else {
+        support::write_file(dir / e, e);
+      }
+    }
+  }
+
+  static std::string dos_path(const fs::path& p) {
+    std::string s = "C:" + p.string();
+    for (char& c : s) {
+      if (c == '/') c = '\\';
+    }
+    return s;
   }
 
   fs::path root_;
@@ -111,7 +175,7 @@ TEST_F(DosPathTest, ListingGivesRegularFilesIn83NamesInByteOrder) {
   file("d/picture.tvk");
   file("d/a long name.ans");
   file("d/a long name2.ans");
-  file("d/alongn~1.ans");  // fits, but its name is already an alias
+  file("d/alongn~1.ans");  // fits: it keeps its name, and the aliases go round it
   file("d/archive.tar.gz");
   file("d/toolongname.text");
   file("d/noext.");
@@ -129,9 +193,9 @@ TEST_F(DosPathTest, ListingGivesRegularFilesIn83NamesInByteOrder) {
       {"PICTURE.TVK", "PICTURE.TVK"},
       {"Picture.tvk", "PICTUR~1.TVK"},
       {"README", "README"},
-      {"a long name.ans", "ALONGN~1.ANS"},
-      {"a long name2.ans", "ALONGN~2.ANS"},
-      {"alongn~1.ans", "ALONGN~3.ANS"},
+      {"a long name.ans", "ALONGN~2.ANS"},
+      {"a long name2.ans", "ALONGN~3.ANS"},
+      {"alongn~1.ans", "ALONGN~1.ANS"},
       {"archive.tar.gz", "ARCHIV~1.GZ"},
       {"link.txt", "LINK.TXT"},
       {"noext.", "NOEXT~1"},
@@ -162,6 +226,90 @@ TEST_F(DosPathTest, AliasesFollowChangesOfTheDirectory) {
   file("d/a long n.ansx");
   EXPECT_EQ(con::host_path((dir + "ALONGN~1.ANS").c_str()), (root_ / "d/a long n.ansx").string());
   EXPECT_EQ(con::host_path((dir + "ALONGN~2.ANS").c_str()), (root_ / "d/a long name.ans").string());
+}
+
+// A name that already fits 8.3 keeps it, and an alias never takes the name of anything in the
+// directory, in any case: otherwise the alias would open that other entry.
+TEST_F(DosPathTest, AliasesGoRoundEveryNameOfTheDirectory) {
+  const struct {
+    const char* what;
+    std::vector<std::string> entries;
+    std::vector<std::pair<std::string, std::string>> listed;  // host name, 8.3 name
+  } cases[] = {
+      {"a real file with the alias's name",
+       {"COOL ART.TVK", "COOLAR~1.TVK"},
+       {{"COOL ART.TVK", "COOLAR~2.TVK"}, {"COOLAR~1.TVK", "COOLAR~1.TVK"}}},
+      {"the same in lower case",
+       {"COOL ART.TVK", "coolar~1.tvk"},
+       {{"COOL ART.TVK", "COOLAR~2.TVK"}, {"coolar~1.tvk", "COOLAR~1.TVK"}}},
+      {"a directory with the alias's name",
+       {"COOL ART.TVK", "d:COOLAR~1.TVK"},
+       {{"COOL ART.TVK", "COOLAR~2.TVK"}}},
+      {"a directory with the alias's name in lower case",
+       {"COOL ART.TVK", "d:coolar~1.tvk"},
+       {{"COOL ART.TVK", "COOLAR~2.TVK"}}},
+      {"a directory with the upper-case form of a file's name",
+       {"art", "d:ART"},
+       {{"art", "ART~1"}}},
+      {"a pipe with the upper-case form of a file's name",
+       {"pipe.tvk", "p:PIPE.TVK"},
+       {{"pipe.tvk", "PIPE~1.TVK"}}},
+      {"names that differ only in case",
+       {"readme.txt", "Readme.txt", "README.TXT"},
+       {{"README.TXT", "README.TXT"},
+        {"Readme.txt", "README~1.TXT"},
+        {"readme.txt", "README~2.TXT"}}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = "case" + std::to_string(n++);
+    make_entries(root_ / dir, c.entries);
+    EXPECT_EQ(listing(dir), c.listed);
+    expect_listed_names_open_their_files(root_ / dir);
+  }
+}
+
+// The names of a directory are kept between lookups; a change of the directory is seen,
+// also one that turns a file into a directory under the same name.
+TEST_F(DosPathTest, KeptNamesFollowAFileTurnedIntoADirectory) {
+  make_entries(root_ / "d", {"a long name.ans", "a long name2.ans", "a long name3.ans"});
+  const std::string dir = dos_path(root_ / "d") + "\\";
+  EXPECT_EQ(con::host_path((dir + "ALONGN~2.ANS").c_str()),
+            (root_ / "d/a long name2.ans").string());
+  fs::remove(root_ / "d/a long name.ans");
+  fs::create_directory(root_ / "d/a long name.ans");
+  EXPECT_EQ(con::host_path((dir + "ALONGN~2.ANS").c_str()),
+            (root_ / "d/a long name2.ans").string());
+  expect_listed_names_open_their_files(root_ / "d");
+  fs::remove(root_ / "d/a long name.ans");
+  expect_listed_names_open_their_files(root_ / "d");
+}
+
+// On a host file system that ignores case, a listed name exists there as typed whenever it
+// is the name of another file in another case; the listing must never give such a name to a
+// different file. Runs on a FAT image mounted through FUSE where the machine allows it.
+TEST_F(DosPathTest, ListedNamesOpenTheirFilesOnAFatDisk) {
+  const fs::path image = root_ / "fat.img";
+  const fs::path mount = root_ / "fat";
+  fs::create_directory(mount);
+  const std::string make = "truncate -s 4M '" + image.string() + "' && mkfs.vfat '" +
+                           image.string() + "' >/dev/null 2>&1 && fusefat -o rw+ '" +
+                           image.string() + "' '" + mount.string() + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no FAT image could be mounted";
+  struct Unmount {
+    std::string mount;
+    ~Unmount() { std::system(("fusermount -u '" + mount + "' 2>/dev/null").c_str()); }
+  } unmount{mount.string()};
+  make_entries(mount / "art", {"COOL ART.TVK", "coolar~1.tvk", "a long name.ans", "alongn~1.ans",
+                               "Picture.tvk", "d:Cool Arts.tvk"});
+  EXPECT_EQ(listing("fat/art"),
+            (std::vector<std::pair<std::string, std::string>>{{"COOL ART.TVK", "COOLAR~2.TVK"},
+                                                              {"Picture.tvk", "PICTURE.TVK"},
+                                                              {"a long name.ans", "ALONGN~2.ANS"},
+                                                              {"alongn~1.ans", "ALONGN~1.ANS"},
+                                                              {"coolar~1.tvk", "COOLAR~1.TVK"}}));
+  expect_listed_names_open_their_files(mount / "art");
 }
 
 TEST_F(DosPathTest, AliasNumbersPastNineShortenTheBase) {
