@@ -77,7 +77,7 @@ TEST_F(ViewerCommandLine, DirectoryIsListed) {
     if (want.back() != '/') want += '/';
     for (char& c : want)
       if (c == '/') c = '\\';
-    EXPECT_STREQ(main_loop.directory, want.c_str());
+    EXPECT_EQ(main_loop.directory, want);
     EXPECT_STREQ(main_loop.mask, "*.TVK");
   }
 }

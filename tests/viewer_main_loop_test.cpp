@@ -415,17 +415,49 @@ TEST_F(ViewerMainTest, DirectoryEntryRescans) {
   }
 }
 
-TEST_F(ViewerMainTest, LongProgramDirectoryIsCutOnScreenOnly) {
-  const fs::path deep = dir_ / std::string(30, 'd') / std::string(30, 'e');
+// A directory of 250 characters and more, reached as the program's own or through F6 by the
+// 8.3 names of its long components: the list keeps its mask and its titles, Enter shows the
+// file, and the status bar shows where the directory was cut for the field.
+TEST_F(ViewerMainTest, LongDirectoriesAreListedAndShownWhole) {
+  const std::string part =
+      "Long names of ANSI art packs, kept just as the artists and groups named them";
+  const fs::path deep = dir_ / (part + " 1") / (part + " 2") / (part + " 3");
   fs::create_directories(deep);
-  std::ofstream(deep / "DEEP.TVK") << "x";
-  program_ = dos_path(deep / "TVKVIEW.EXE");
-  ASSERT_FALSE(run(""));
+  write("PIC0.TVK", "picture 0\n\x1a" + sauce("First", "Ann"), deep.lexically_relative(dir_));
+  write("PIC1.TVK", "picture 1\n\x1a" + sauce("Second", "Bob"), deep.lexically_relative(dir_));
+  write("NOEXT", "no extension\n\x1a" + sauce("Other", "Cy"), deep.lexically_relative(dir_));
   const std::string directory = dos_path(deep) + "\\";
-  EXPECT_EQ(std::string(main_loop.directory), directory);
-  EXPECT_EQ(text(37, 24, 42), directory.substr(0, 42));
-  EXPECT_EQ(text(79, 24, 2), "] ");
-  EXPECT_EQ(main_loop.count, 1);
+  ASSERT_GE(directory.size(), 250u);
+
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  const struct {
+    const char* what;
+    std::string program, keys, directory, field;
+  } cases[] = {
+      {"the program's own directory", dos_path(deep / "TVKVIEW.EXE"), "", directory,
+       "..." + directory.substr(directory.size() - 39)},
+      {"typed after F6", dos_path(dir_ / "TVKVIEW.EXE"),
+       "F6 \"longna~1\\\\longna~1\\\\longna~1\" Enter", "LONGNA~1\\LONGNA~1\\LONGNA~1\\",
+       "LONGNA~1\\LONGNA~1\\LONGNA~1\\" + std::string(15, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    program_ = c.program;
+    ASSERT_FALSE(run(c.keys));
+    EXPECT_EQ(main_loop.directory, c.directory);
+    EXPECT_EQ(text(37, 24, 42), c.field);
+    EXPECT_EQ(text(79, 24, 2), "] ");
+    EXPECT_EQ(text(16, 24, 5), "*.TVK");
+    ASSERT_EQ(main_loop.count, 2);
+    std::string title = "First", author = "Ann";
+    title.resize(35, ' ');  // the record's padding stays part of the fields
+    author.resize(20, ' ');
+    expect_row(16, entry("PIC0.TVK", 0, title.c_str(), author.c_str()), true);
+    ASSERT_FALSE(run(c.keys + " Down Enter"));
+    EXPECT_EQ(text(1, 1, 9), "picture 1");
+  }
+  fs::current_path(cwd);
 }
 
 // Started through the search path, the program has no directory of its own: the search
@@ -438,7 +470,7 @@ TEST_F(ViewerMainTest, ProgramPathWithoutDirectory) {
   const bool ended = run("Down Enter");
   fs::current_path(cwd);
   ASSERT_FALSE(ended);
-  EXPECT_STREQ(main_loop.directory, "");
+  EXPECT_EQ(main_loop.directory, "");
   EXPECT_EQ(main_loop.count, 2);
   EXPECT_EQ(text(1, 1, 9), "picture 1");  // the second file, shown from the current directory
 }

@@ -80,12 +80,14 @@ void draw_scroll_bar() {
   }
 }
 
-// The directory field shows at most 42 columns, so a long program directory cannot run over
-// the closing bracket and off the status bar; the whole directory is still searched.
+// The directory field shows 42 columns. A longer directory shows "..." and its last 39
+// characters, the part that tells directories apart, and stays whole for the search.
 void show_directory() {
-  char shown[kDirectoryField + 1];
-  join(shown, sizeof shown, m.directory);
-  put_string_at(37, 24, shown);
+  std::string shown = m.directory;
+  if (shown.size() > kDirectoryField) {
+    shown = "..." + shown.substr(shown.size() - (kDirectoryField - 3));
+  }
+  put_string_at(37, 24, shown.c_str());
 }
 
 void print_entry(const ListEntry& e) {
@@ -107,17 +109,17 @@ void print_plain(int row, const ListEntry& e) {
 }
 
 void read_directory() {
-  join(m.search_path, sizeof m.search_path, m.directory, m.mask);
+  m.search_path = m.directory + m.mask;
   m.count = 0;
   con::ffblk found;
-  int done = con::findfirst(m.search_path, &found, con::FA_NORMAL);
+  int done = con::findfirst(m.search_path.c_str(), &found, con::FA_NORMAL);
   // The list holds 200 files; any further matches are left out.
   while (done == 0 && m.count < kMaxListEntries) {
     ListEntry& e = m.file_list[m.count];
     join(e.name, sizeof e.name, found.ff_name);
     e.size = static_cast<std::int16_t>(found.ff_fsize / 1000);
-    join(m.file_path, sizeof m.file_path, m.directory, e.name);
-    READ_SAUCE(e.title, e.author, m.file_path);
+    m.file_path = m.directory + e.name;
+    READ_SAUCE(e.title, e.author, m.file_path.c_str());
     ++m.count;
     done = con::findnext(&found);
   }
@@ -164,15 +166,16 @@ void scan_directory(const char* select) {
 
 void enter_directory() {
   con::_setcursortype(con::_NORMALCURSOR);
-  m.directory[0] = '\0';
+  char typed[kDirectoryField + 1] = {};
   con::gotoxy(37, 24);
   for (int i = 0; i < kDirectoryField; ++i) con::stdout_putc(' ');
   con::gotoxy(37, 24);
   console_colours(kLightBlue, kBlack);
-  INPUT_FIELD(kDirectoryField, m.directory, 0, kFieldUpper);
-  const std::size_t n = std::strlen(m.directory);
-  if (n == 0 || m.directory[n - 1] != '\\') {
-    std::strcat(m.directory, "\\");
+  INPUT_FIELD(kDirectoryField, typed, 0, kFieldUpper);
+  m.directory = typed;
+  const std::size_t n = m.directory.size();
+  if (n == 0 || m.directory.back() != '\\') {
+    m.directory += '\\';
     // After 42 typed characters the field is full: the backslash is kept but not shown, so
     // the closing bracket of the status bar stays.
     if (n < kDirectoryField) con::cprintf("\\");
@@ -254,13 +257,13 @@ void move_down() {
 }
 
 void show_sauce_of_selected() {
-  join(m.file_path, sizeof m.file_path, m.directory, m.file_list[m.selected].name);
-  SAUCE_BOX(read_sauce_record(m.file_path), m.file_list[m.selected].name);
+  m.file_path = m.directory + m.file_list[m.selected].name;
+  SAUCE_BOX(read_sauce_record(m.file_path.c_str()), m.file_list[m.selected].name);
 }
 
 void show_selected() {
-  join(m.file_path, sizeof m.file_path, m.directory, m.file_list[m.selected].name);
-  VIEW_FILE(m.file_path, m.display_mode);
+  m.file_path = m.directory + m.file_list[m.selected].name;
+  VIEW_FILE(m.file_path.c_str(), m.display_mode);
 }
 
 // The mask "*." and the extension of a file named on the command line (up to three
@@ -280,8 +283,8 @@ void show_start_file(const char* name) {
   if (m.count > 0 && std::strcmp(m.file_list[m.selected].name, name) == 0) {
     show_selected();
   } else {
-    join(m.file_path, sizeof m.file_path, m.directory, name);
-    VIEW_FILE(m.file_path, m.display_mode);
+    m.file_path = m.directory + name;
+    VIEW_FILE(m.file_path.c_str(), m.display_mode);
   }
 }
 
@@ -359,12 +362,12 @@ void VIEWER_MAIN(int argc, char** argv) {
   } else if (argc > 0 && argv[0] != nullptr) {
     start = argv[0];
   }
-  join(m.directory, sizeof m.directory, start);
-  PATH_DIR(m.directory);
-  char start_file[kPathBuffer] = "";
-  if (argc > 1) join(start_file, sizeof start_file, start + std::strlen(m.directory));
+  std::string start_path = start;
+  PATH_DIR(start_path.data());
+  m.directory = start_path.c_str();
+  const std::string start_file = argc > 1 ? start + m.directory.size() : "";
   join(m.mask, sizeof m.mask, "*.TVK");
-  if (start_file[0] != '\0') use_mask_of(start_file);
+  if (!start_file.empty()) use_mask_of(start_file.c_str());
   m.display_mode = 25;
 
   draw_scroll_bar();
@@ -378,8 +381,8 @@ void VIEWER_MAIN(int argc, char** argv) {
   show_directory();
   put_string_at(76, 23, "YES");
 
-  scan_directory(start_file);
-  if (start_file[0] != '\0') show_start_file(start_file);
+  scan_directory(start_file.c_str());
+  if (!start_file.empty()) show_start_file(start_file.c_str());
   while (!key_loop()) scan_directory("");
   CREDITS_SCREEN();
 }

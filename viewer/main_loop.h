@@ -2,13 +2,13 @@
 // status bar and the key loop that shows files, opens the help box and changes the settings.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "console/cell.h"
 
 namespace view {
 
 constexpr int kMaxListEntries = 200;
-constexpr int kPathBuffer = 200;
 
 // List window and scroll bar, in console positions (from 1).
 constexpr int kListTop = 16;
@@ -29,17 +29,18 @@ struct ListEntry {
 // Everything the main loop keeps between keys: the settings, the list of the last scan, the
 // selection and the scroll-bar thumb. output_delay and scrollback_off live in the renderer.
 struct MainLoop {
-  char directory[kPathBuffer] = {};  // ends with a backslash, or empty for the current one
-  char mask[10] = {};                // "*." and up to 3 characters
-  int display_mode = 25;             // rows to show a file in: 25 or 50
+  std::string directory;  // ends with a backslash, or empty for the current one
+  char mask[10] = {};     // "*." and up to 3 characters
+  int display_mode = 25;  // rows to show a file in: 25 or 50
   ListEntry file_list[kMaxListEntries];
   int count = 0;                                 // entries of file_list in use
   int selected = 0;                              // index of the highlighted entry
   int highlight_row = kListTop;                  // screen row of the highlighted entry, 16-19
   int thumb_row = kListTop;                      // screen row of the scroll-bar thumb, 16-19
   con::cell scroll_buffer[3 * kListWidth] = {};  // three rows of the list window
-  char search_path[kPathBuffer] = {};            // directory + mask
-  char file_path[kPathBuffer] = {};              // directory + name
+  // Paths are as long as the directory makes them, never cut: the host decides which work.
+  std::string search_path;  // directory + mask
+  std::string file_path;    // directory + name
 };
 
 extern MainLoop main_loop;
