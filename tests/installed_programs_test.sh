@@ -32,7 +32,9 @@ printf 'wait:3000 snap:%s Esc\n' "$scratch/list.txt" >"$scratch/view.keys"
   --keys="$scratch/view.keys" "$prefix/share/tvkview/art") || fail "tvkview ended with $?"
 grep -q "INFO.TVK .*First Light" "$scratch/list.txt" || fail "the installed pack is not listed"
 pack_dos=$(printf '%s' "$prefix/share/tvkview/art/" | tr / '\\')
-grep -qF "Directory [${pack_dos:0:42}]" "$scratch/list.txt" ||
+# A directory longer than the field's 42 columns shows as "..." and its last 39 characters.
+[ ${#pack_dos} -le 42 ] || pack_dos="...${pack_dos: -39}"
+grep -qF "Directory [$pack_dos" "$scratch/list.txt" ||
   fail "the status bar does not name the pack's directory"
 
 # tvkapp from another directory, whose own tvkapp.ini must not be read.
