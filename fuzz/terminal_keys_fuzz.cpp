@@ -1,41 +1,94 @@
-// The terminal key decoder on any bytes, split into reads anywhere and with timeouts anywhere:
-// every keystroke it gives is a valid DOS key code, and once the timeout has passed nothing
-// stays pending.
+// The terminal key decoder on any bytes with pauses anywhere: every keystroke it gives is a
+// valid DOS key code, nothing stays pending once the timeout has passed, and the keys are the
+// same however the bytes are split into reads (one byte at a time, or reads of sizes the input
+// chooses, taken out of the decoder only when it is full).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "console/display/terminal_keys.h"
 
 namespace {
 
-void check(const con::term::Keystroke& k) {
+using con::term::KeyDecoder;
+using con::term::Keystroke;
+
+// 0xfe in the input stands for a pause longer than the Esc timeout.
+constexpr std::uint8_t kPause = 0xfe;
+
+void check(const Keystroke& k) {
   if (k.count == 1 && k.codes[0] != 0) return;
   if (k.count == 2 && k.codes[0] == 0 && k.codes[1] != 0) return;
   std::abort();
 }
 
+void setup(KeyDecoder& d, std::uint8_t flags) {
+  // Terminal strings as terminfo would add them: one no built-in form knows, one overriding a
+  // built-in form, and one that is a prefix of common forms.
+  if (flags & 1) {
+    d.add("\x1b[W", con::term::extended_key(59));
+    d.add("\x1bOP", con::term::extended_key(60));
+    d.add("\x1b[1;5", con::term::extended_key(61));
+  }
+}
+
+void take(KeyDecoder& d, std::vector<Keystroke>& keys) {
+  Keystroke k;
+  while (d.next(k)) {
+    check(k);
+    keys.push_back(k);
+  }
+}
+
+void pause(KeyDecoder& d, std::vector<Keystroke>& keys) {
+  take(d, keys);
+  if (!d.time_out()) std::abort();  // an empty queue always has room
+  take(d, keys);
+  if (d.pending()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  con::term::KeyDecoder d;
-  // The first byte of the input decides terminal strings to add, as terminfo would.
-  if (size > 0 && (data[0] & 1)) {
-    d.add("\x1b[W", con::term::extended_key(59));
-    d.add("\x1bOP", con::term::extended_key(60));
-    d.add("\x1b[1;5", con::term::extended_key(61));  // a prefix of common forms
-  }
-  con::term::Keystroke k;
-  for (std::size_t i = 1; i < size; ++i) {
-    // 0xfe in the input stands for a pause longer than the Esc timeout.
-    const bool pause = data[i] == 0xfe;
-    if (!pause) {
-      while (!d.push(data[i]))
-        while (d.next(k, true)) check(k);
+  if (size < 2) return 0;
+  const std::uint8_t flags = data[0];
+  std::uint32_t split_seed = data[1];
+  data += 2;
+  size -= 2;
+
+  // Byte by byte, the keys taken after every byte.
+  std::vector<Keystroke> one_by_one;
+  KeyDecoder a;
+  setup(a, flags);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == kPause) {
+      pause(a, one_by_one);
+      continue;
     }
-    while (d.next(k, pause)) check(k);
+    if (!a.push(data[i])) std::abort();  // taken after every byte: never full
+    take(a, one_by_one);
   }
-  while (d.next(k, true)) check(k);
-  if (d.pending()) std::abort();
+  pause(a, one_by_one);
+
+  // In reads of 1 to 300 bytes; a pause only ever comes between reads.
+  std::vector<Keystroke> in_reads;
+  KeyDecoder b;
+  setup(b, flags);
+  std::size_t i = 0;
+  while (i < size) {
+    split_seed = split_seed * 1103515245u + 12345u;
+    const std::size_t read = 1 + (split_seed >> 16) % 300;
+    for (std::size_t n = 0; n < read && i < size && data[i] != kPause; ++n, ++i) {
+      while (!b.push(data[i])) take(b, in_reads);
+    }
+    if (i < size && data[i] == kPause) {
+      pause(b, in_reads);
+      ++i;
+    }
+  }
+  pause(b, in_reads);
+
+  if (one_by_one != in_reads) std::abort();
   return 0;
 }

@@ -7,6 +7,7 @@
 #undef columns
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,22 +22,29 @@ using con::term::KeyDecoder;
 using con::term::Keystroke;
 using con::term::plain_key;
 
-// Everything the bytes decide, then what a timeout decides about the rest.
-std::vector<Keystroke> decode(KeyDecoder& d, const std::string& bytes) {
+// Everything the bytes decide when they arrive in reads of that size (0: all at once), then
+// what the timeout decides about the rest.
+std::vector<Keystroke> decode(KeyDecoder& d, const std::string& bytes, std::size_t read = 0) {
   std::vector<Keystroke> keys;
   Keystroke k;
-  for (unsigned char b : bytes) {
-    while (!d.push(b))
-      while (d.next(k, true)) keys.push_back(k);
-    while (d.next(k, false)) keys.push_back(k);
+  const std::size_t step = read == 0 ? bytes.size() : read;
+  for (std::size_t at = 0; at < bytes.size(); at += step) {
+    // A read goes in whole, and its keys are taken afterwards, as far as the decoder can hold
+    // them.
+    for (std::size_t i = at; i < std::min(at + step, bytes.size()); ++i)
+      while (!d.push(static_cast<unsigned char>(bytes[i])))
+        while (d.next(k)) keys.push_back(k);
+    while (d.next(k)) keys.push_back(k);
   }
-  while (d.next(k, true)) keys.push_back(k);
+  while (!d.time_out())
+    while (d.next(k)) keys.push_back(k);
+  while (d.next(k)) keys.push_back(k);
   return keys;
 }
 
-std::vector<Keystroke> decode(const std::string& bytes) {
+std::vector<Keystroke> decode(const std::string& bytes, std::size_t read = 0) {
   KeyDecoder d;
-  return decode(d, bytes);
+  return decode(d, bytes, read);
 }
 
 std::string show(const std::vector<Keystroke>& keys) {
@@ -109,29 +117,114 @@ TEST(TerminalKeys, DecodesWhatTerminalsSend) {
   for (const Case& c : kCases) EXPECT_EQ(show(decode(c.bytes)), c.keys) << c.terminal;
 }
 
-TEST(TerminalKeys, WaitsForTheRestOfASequenceUntilTheTimeout) {
+// However the bytes of a key are split into reads, the key is the same; keys follow one
+// another in any number.
+TEST(TerminalKeys, EveryReadSplitGivesTheSameKeys) {
+  for (const Case& c : kCases) {
+    const std::string bytes = c.bytes;
+    for (std::size_t at = 1; at < bytes.size(); ++at) {
+      KeyDecoder d;
+      Keystroke k;
+      std::vector<Keystroke> keys;
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        ASSERT_TRUE(d.push(static_cast<unsigned char>(bytes[i])));
+        if (i + 1 == at)  // the first read ends here
+          while (d.next(k)) keys.push_back(k);
+      }
+      d.time_out();
+      while (d.next(k)) keys.push_back(k);
+      EXPECT_EQ(show(keys), c.keys) << c.terminal << ", split at " << at;
+    }
+  }
+}
+
+TEST(TerminalKeys, BurstsOfKeysInReadsOfAnySize) {
+  struct Burst {
+    const char* name;
+    std::string bytes, keys;
+  };
+  std::vector<Burst> bursts;
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  auto repeat_keys = [](const std::string& k, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i ? " " : "") + k;
+    return out;
+  };
+  for (int n : {30, 40, 300}) {
+    bursts.push_back({"Down", repeat("\x1b[B", n), repeat_keys("0,80", n)});
+    bursts.push_back({"Up in application mode", repeat("\x1bOA", n), repeat_keys("0,72", n)});
+    bursts.push_back({"Ctrl-Home", repeat("\x1b[1;5H", n), repeat_keys("0,119", n)});
+    bursts.push_back({"e acute", repeat("\xc3\xa9", n), repeat_keys("130", n)});
+    bursts.push_back({"shades", repeat("\xe2\x96\x91\xe2\x96\x92", n), repeat_keys("176 177", n)});
+  }
+  // Every case of the table after one another, some of them twice (the lone Esc last: any
+  // byte after it would make it Alt).
+  Burst mixed{"mixed", "", ""};
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : kCases) {
+      if (std::string(c.bytes) == "\x1b") continue;
+      mixed.bytes += c.bytes;
+      mixed.keys += (mixed.keys.empty() ? "" : " ") + std::string(c.keys);
+    }
+  }
+  mixed.bytes += "\x1b";
+  mixed.keys += " 27";
+  bursts.push_back(mixed);
+
+  for (const Burst& b : bursts) {
+    for (std::size_t read : {std::size_t{1}, std::size_t{3}, std::size_t{63}, std::size_t{64},
+                             std::size_t{65}, std::size_t{256}, std::size_t{0}}) {
+      EXPECT_EQ(show(decode(b.bytes, read)), b.keys)
+          << b.name << " in reads of " << read << " (" << b.bytes.size() << " bytes)";
+    }
+  }
+}
+
+TEST(TerminalKeys, OnlyAnUnfinishedSequenceWaitsForTheTimeout) {
   KeyDecoder d;
   Keystroke k;
-  for (unsigned char b : std::string("\x1b[1;5")) d.push(b);
-  EXPECT_FALSE(d.next(k, false)) << "a split sequence must wait for its end";
+  for (unsigned char b : std::string("\x1b[B\x1b[1;5")) d.push(b);
+  ASSERT_TRUE(d.next(k)) << "a complete key is decided without the timeout";
+  EXPECT_EQ(k, extended_key(80));
+  EXPECT_FALSE(d.next(k)) << "a split sequence must wait for its end";
   EXPECT_TRUE(d.pending());
   d.push('H');
-  ASSERT_TRUE(d.next(k, false));
+  ASSERT_TRUE(d.next(k));
   EXPECT_EQ(k, extended_key(119));
+  EXPECT_FALSE(d.pending());
 
   d.push(0x1b);
-  EXPECT_FALSE(d.next(k, false)) << "ESC could start a sequence";
-  ASSERT_TRUE(d.next(k, true));
+  EXPECT_FALSE(d.next(k)) << "ESC could start a sequence";
+  d.time_out();
+  ASSERT_TRUE(d.next(k));
   EXPECT_EQ(k, plain_key(27));
   d.push('a');
-  ASSERT_TRUE(d.next(k, false)) << "after the timeout 'a' is a key of its own";
+  ASSERT_TRUE(d.next(k)) << "after the timeout 'a' is a key of its own";
   EXPECT_EQ(k, plain_key('a'));
 
   for (unsigned char b : std::string("\xe2\x96")) d.push(b);
-  EXPECT_FALSE(d.next(k, false));
+  EXPECT_FALSE(d.next(k));
   d.push(0x93);
-  ASSERT_TRUE(d.next(k, false));
+  ASSERT_TRUE(d.next(k));
   EXPECT_EQ(k, plain_key(178));  // dark shade
+
+  // Cut short by a control byte: the byte is still a key.
+  EXPECT_EQ(show(decode("\x1bO\x03\x1b[[\x1a")), "3 26");
+}
+
+TEST(TerminalKeys, EscTimeoutFollowsEscdelay) {
+  struct {
+    const char* value;
+    std::uint64_t us;
+  } const cases[] = {{nullptr, 40000}, {"", 40000},       {"0", 0},
+                     {"25", 25000},    {"1000", 1000000}, {"abc", 40000},
+                     {"10ms", 40000},  {"-5", 40000},     {"99999999999", 40000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(con::term::esc_timeout_us(c.value), c.us) << (c.value ? c.value : "(unset)");
 }
 
 TEST(TerminalKeys, TerminalStringsWinAndFloodsDoNotJam) {

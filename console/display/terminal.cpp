@@ -81,6 +81,7 @@ class TerminalDisplay final : public Display {
       writer_.set_mode(truecolor ? ColourMode::truecolor : ColourMode::xterm256);
     }
     add_terminfo_keys(keys_, nullptr, fds_.out);
+    esc_timeout_us_ = esc_timeout_us(std::getenv("ESCDELAY"));
     update_size();
     return true;
   }
@@ -107,30 +108,40 @@ class TerminalDisplay final : public Display {
       if (writer_.shows_blink() && blink_phase(now) != blink_shown_) present(m);
 
       // Keys first: what was read may already decide some.
-      if (deliver(m, esc_due(now))) return;
+      if (deliver(m)) return;
+      if (esc_due(now) && !read_ready()) {
+        keys_.time_out();
+        if (deliver(m)) return;
+      }
 
       // Past the deadline (or 0: just look) the terminal is still looked at once, without
       // waiting.
       const bool last_look = deadline_us <= now;
       std::uint64_t wait = last_look ? 0 : deadline_us - now;
       if (keys_.pending()) {
-        const std::uint64_t due = last_byte_us_ + kEscTimeoutUs;
+        const std::uint64_t due = last_byte_us_ + esc_timeout_us_;
         wait = due > now ? std::min(wait, due - now) : 0;
       }
       if (writer_.shows_blink()) wait = std::min(wait, kBlinkHalfUs - now % kBlinkHalfUs);
       const int timeout_ms =
           static_cast<int>(std::min<std::uint64_t>((wait + 999) / 1000, INT_MAX / 2));
 
-      pollfd p[2] = {{fds_.in, POLLIN, 0}, {tty_wake_fd(), POLLIN, 0}};
-      const int ready = ::poll(p, 2, timeout_ms);
+      // While the keyboard is full, what the terminal sends waits in the terminal's own
+      // buffer, so a long burst is never lost.
+      const bool listen = can_read(m);
+      pollfd p[2] = {{tty_wake_fd(), POLLIN, 0}, {fds_.in, POLLIN, 0}};
+      const int ready = ::poll(p, listen ? 2 : 1, timeout_ms);
       if (ready < 0 && errno != EINTR) end_by_signal(SIGHUP);  // no terminal to wait on
-      if (ready > 0 && (p[0].revents & POLLIN)) {
+      if (listen && ready > 0 && (p[1].revents & POLLIN)) {
         if (!read_keys(m)) end_by_signal(SIGHUP);
-      } else if (ready > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      } else if (listen && ready > 0 && (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         end_by_signal(SIGHUP);  // the terminal went away
       }
       if (last_look) {
-        deliver(m, esc_due(clock_now_us(m.clock)));
+        if (!deliver(m) && esc_due(clock_now_us(m.clock)) && !read_ready()) {
+          keys_.time_out();
+          deliver(m);
+        }
         return;
       }
     }
@@ -171,32 +182,49 @@ class TerminalDisplay final : public Display {
     writer_.invalidate();
   }
 
-  // An unfinished sequence has waited long enough to be decided.
+  // An unfinished sequence has waited long enough to be decided: every byte read so far is
+  // decoded and the terminal sent nothing since.
   bool esc_due(std::uint64_t now) const {
-    return keys_.pending() && now - last_byte_us_ >= kEscTimeoutUs;
+    return keys_.pending() && in_pos_ == in_len_ && now - last_byte_us_ >= esc_timeout_us_;
   }
+
+  // Bytes wait to be read from the terminal (the rest of a sequence, maybe).
+  bool read_ready() const {
+    pollfd p{fds_.in, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  }
+
+  // Room for a keystroke of two codes (a scripted run drops the keyboard's keys anyway).
+  static bool keyboard_room(const Machine& m) {
+    return m.script != nullptr || m.keyboard.count + 2 <= kKeyBufferSize;
+  }
+
+  // More may be read: what was read before is decoded and the keyboard can take more.
+  bool can_read(const Machine& m) const { return in_pos_ == in_len_ && keyboard_room(m); }
 
   // Reads what the terminal sent; false when it has gone.
   bool read_keys(Machine& m) {
-    std::uint8_t bytes[256];
-    const ssize_t n = ::read(fds_.in, bytes, sizeof bytes);
+    const ssize_t n = ::read(fds_.in, in_, sizeof in_);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
-    last_byte_us_ = clock_now_us(m.clock);
-    for (ssize_t i = 0; i < n; ++i) {
-      while (!keys_.push(bytes[i])) deliver(m, true);
-    }
+    in_pos_ = 0;
+    in_len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n > 0) last_byte_us_ = clock_now_us(m.clock);
     return true;
   }
 
-  // Hands the decided keystrokes to the machine; true when there was one.
-  bool deliver(Machine& m, bool timed_out) {
+  // Decodes what was read and hands the keystrokes to the machine while its keyboard has
+  // room; true when there was one.
+  bool deliver(Machine& m) {
     bool any = false;
     Keystroke k;
-    while (keys_.next(k, timed_out)) {
-      machine_type_key(m, k.codes, k.count);
-      any = true;
+    for (;;) {
+      while (keyboard_room(m) && keys_.next(k)) {
+        machine_type_key(m, k.codes, k.count);
+        any = true;
+      }
+      if (!keyboard_room(m) || in_pos_ == in_len_) return any;
+      while (in_pos_ < in_len_ && keys_.push(in_[in_pos_])) ++in_pos_;
     }
-    return any;
   }
 
   // The program ends in order: files flushed and closed, the screen given back. After a
@@ -210,6 +238,10 @@ class TerminalDisplay final : public Display {
   FrameWriter writer_;
   OutBuffer out_;
   KeyDecoder keys_;
+  std::uint64_t esc_timeout_us_ = kEscTimeoutUs;
+  std::uint8_t in_[256];  // read from the terminal, decoded as the keyboard takes keys
+  std::size_t in_pos_ = 0;
+  std::size_t in_len_ = 0;
   std::uint64_t last_byte_us_ = 0;
   bool blink_shown_ = true;
   bool open_ = false;

@@ -1,6 +1,7 @@
 #include "console/display/terminal_keys.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "console/cp437.h"
 
@@ -58,6 +59,12 @@ bool alt_key(std::uint8_t c, Keystroke& out) {
       }
   }
   return false;
+}
+
+// A byte that cannot end a sequence: the sequence before it was cut short, and the byte is a
+// key of its own.
+bool cut_short(std::uint8_t b) {
+  return b < 0x20 || b >= 0x7f;
 }
 
 // One byte below 0x80 typed on its own.
@@ -184,15 +191,24 @@ void KeyDecoder::add(const char* sequence, Keystroke key) {
   e.key = key;
 }
 
-bool KeyDecoder::push(std::uint8_t byte) {
+std::uint64_t esc_timeout_us(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return kEscTimeoutUs;
+  std::uint64_t ms = 0;
+  for (const char* p = escdelay; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || p - escdelay >= 9) return kEscTimeoutUs;
+    ms = ms * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return ms * 1000;
+}
+
+bool KeyDecoder::skip(std::uint8_t byte) {
   switch (skip_) {
     case Skip::none:
-      break;
+      return false;
     case Skip::csi:
       if (byte >= 0x20 && byte <= 0x3f) return true;
       skip_ = Skip::none;
-      if (byte <= 0x7e && byte >= 0x40) return true;  // its final byte
-      break;
+      return byte >= 0x40 && byte <= 0x7e;  // its final byte; any other is a key of its own
     case Skip::string:
       if (byte == 0x07) skip_ = Skip::none;
       if (byte == kEsc) skip_ = Skip::string_esc;
@@ -201,26 +217,49 @@ bool KeyDecoder::push(std::uint8_t byte) {
       skip_ = byte == kEsc ? Skip::string_esc : byte == '\\' ? Skip::none : Skip::string;
       return true;
   }
-  if (len_ == sizeof buf_) return false;
+  return false;
+}
+
+bool KeyDecoder::push(std::uint8_t byte) {
+  if (queue_len_ + kRoomPerByte > std::size(queue_)) return false;
+  if (skip(byte)) return true;
   buf_[len_++] = byte;
+  settle(false);
   return true;
 }
 
-bool KeyDecoder::next(Keystroke& out, bool timed_out) {
+bool KeyDecoder::time_out() {
+  if (queue_len_ + kRoomPerByte > std::size(queue_)) return false;
+  settle(true);
+  return true;
+}
+
+bool KeyDecoder::next(Keystroke& out) {
+  if (queue_len_ == 0) return false;
+  out = queue_[queue_head_];
+  queue_head_ = (queue_head_ + 1) % std::size(queue_);
+  --queue_len_;
+  return true;
+}
+
+void KeyDecoder::settle(bool timed_out) {
   while (len_ > 0) {
-    // With a full buffer nothing more can arrive to finish a sequence.
-    const bool full = len_ == sizeof buf_;
+    Keystroke key;
     std::size_t used = 0;
-    const Verdict v = decide(timed_out || full, out, used);
-    if (v == Verdict::wait) return false;
-    if (full && v == Verdict::drop && used == len_ && buf_[0] == kEsc) {
-      skip_ = buf_[1] == '[' ? Skip::csi : Skip::string;
+    const Verdict v = decide(timed_out, key, used);
+    if (v == Verdict::wait) {
+      if (len_ < sizeof buf_) return;
+      // Longer than any key: what is left of it is skipped up to its end.
+      skip_ = buf_[1] == '[' || buf_[1] == 'O' ? Skip::csi
+              : buf_[len_ - 1] == kEsc         ? Skip::string_esc
+                                               : Skip::string;
+      len_ = 0;
+      return;
     }
+    if (v == Verdict::key) queue_[(queue_head_ + queue_len_++) % std::size(queue_)] = key;
     std::memmove(buf_, buf_ + used, len_ - used);
     len_ -= used;
-    if (v == Verdict::key) return true;
   }
-  return false;
 }
 
 KeyDecoder::Verdict KeyDecoder::decide(bool timed_out, Keystroke& out, std::size_t& used) const {
@@ -287,8 +326,8 @@ KeyDecoder::Verdict KeyDecoder::decide_csi(bool timed_out, Keystroke& out,
       used = 3;
       return timed_out ? Verdict::drop : Verdict::wait;
     }
-    used = 4;
     const std::uint8_t f = buf_[3];
+    used = cut_short(f) ? 3 : 4;
     if (f < 'A' || f > 'E') return Verdict::drop;
     out = function_key(f - 'A' + 1, 0);
     return Verdict::key;
@@ -384,8 +423,12 @@ KeyDecoder::Verdict KeyDecoder::decide_ss3(bool timed_out, Keystroke& out,
     used = len_;
     return timed_out ? Verdict::drop : Verdict::wait;
   }
-  used = i + 1;
   const std::uint8_t f = buf_[i];
+  if (cut_short(f)) {
+    used = i;
+    return Verdict::drop;
+  }
+  used = i + 1;
   if (mods < 0) mods = 0;
   if (f >= 'a' && f <= 'd') {  // rxvt Ctrl+arrows
     return letter_key(static_cast<std::uint8_t>(f - 'a' + 'A'), kCtrl, out) ? Verdict::key

@@ -26,33 +26,50 @@ constexpr Keystroke extended_key(std::uint8_t scan) {
   return {{0, scan}, 2};
 }
 
-// How long a lone ESC (or an unfinished sequence) waits for the rest.
+// How long a lone ESC (or an unfinished sequence) waits for the rest, unless ESCDELAY says
+// otherwise.
 constexpr std::uint64_t kEscTimeoutUs = 40000;
 
+// The Esc timeout for an ESCDELAY value (milliseconds, as curses programs read it); the
+// default for nullptr, an empty value or one that is not a number.
+std::uint64_t esc_timeout_us(const char* escdelay);
+
+// Bytes go in one at a time and every keystroke is decided as soon as its last byte is in, so
+// the keys never depend on how the bytes were split into reads: only one unfinished sequence
+// (or UTF-8 character) ever waits for more, and only it is subject to the timeout.
 class KeyDecoder {
  public:
   // A key string the terminal sends; it wins over the built-in forms. Strings that do not
   // start with ESC, or are too long, are ignored: single bytes mean what they always mean.
   void add(const char* sequence, Keystroke key);
 
-  // Takes one byte from the terminal; false when the buffer is full (take keys out first).
+  // Takes one byte and decides the keystrokes it completes. False, with the byte not taken,
+  // only while decided keystrokes fill the queue: take them out with next() first.
   bool push(std::uint8_t byte);
-  // The next keystroke, if the bytes so far decide one. With timed_out, an unfinished
-  // sequence is decided now: a lone ESC is Esc, anything else incomplete is dropped.
-  bool next(Keystroke& out, bool timed_out);
-  // Bytes wait for more to decide what they are.
+  // The next decided keystroke.
+  bool next(Keystroke& out);
+  // The Esc timeout passed with no byte after the unfinished sequence: it is decided now (a
+  // lone ESC is Esc, anything else incomplete is dropped). False, deciding nothing, while
+  // decided keystrokes fill the queue.
+  bool time_out();
+  // An unfinished sequence waits for more bytes or the timeout.
   bool pending() const { return len_ > 0; }
 
  private:
   enum class Verdict { key, drop, wait };
+  // Decides what the buffer starts with: a key or bytes to drop, with the bytes they take.
   Verdict decide(bool timed_out, Keystroke& out, std::size_t& used) const;
   Verdict decide_csi(bool timed_out, Keystroke& out, std::size_t& used) const;
   Verdict decide_ss3(bool timed_out, Keystroke& out, std::size_t& used) const;
   Verdict decide_utf8(bool timed_out, Keystroke& out, std::size_t& used) const;
   Verdict decide_string(bool timed_out, std::size_t& used) const;
+  // Decides the buffer until only an unfinished sequence is left (all of it, timed out).
+  void settle(bool timed_out);
+  bool skip(std::uint8_t byte);
 
+  static constexpr std::size_t kMaxSequence = 16;
   struct Entry {
-    char bytes[16];
+    char bytes[kMaxSequence];
     std::uint8_t len;
     Keystroke key;
   };
@@ -60,13 +77,20 @@ class KeyDecoder {
   Entry table_[kMaxEntries];
   std::size_t entries_ = 0;
 
+  // The unfinished sequence. One that outgrows it is no key: it is dropped and its rest
+  // skipped up to its end.
   std::uint8_t buf_[64];
   std::size_t len_ = 0;
-  // The rest of a sequence too long for the buffer is skipped up to its end.
   enum class Skip : std::uint8_t { none, csi, string, string_esc };
   Skip skip_ = Skip::none;
-};
 
+  // Decided keystrokes. One byte decides at most one per byte of a terminal string's prefix
+  // and one more, so push and time_out need that much room.
+  static constexpr std::size_t kRoomPerByte = kMaxSequence + 1;
+  Keystroke queue_[2 * kRoomPerByte];
+  std::size_t queue_head_ = 0;
+  std::size_t queue_len_ = 0;
+};
 // Adds the key strings of a terminal description (terminfo): the one named, or TERM's for
 // nullptr. False when none could be loaded.
 bool add_terminfo_keys(KeyDecoder& decoder, const char* term_name, int fd);
