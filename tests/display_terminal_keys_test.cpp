@@ -83,6 +83,7 @@ const Case kCases[] = {
     {"tmux and screen", "\x1b[1~\x1b[4~\x1bOA\x1b[1;5H", "0,71 0,79 0,72 0,119"},
     {"linux F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", "0,59 0,60 0,61 0,62 0,63"},
     {"linux F6 home end", "\x1b[17~\x1b[1~\x1b[4~", "0,64 0,71 0,79"},
+    {"linux shift tab", "\x1b\t", "0,15"},
     {"Alt digits are F1-F10",
      "\x1b"
      "1\x1b"
@@ -238,7 +239,9 @@ TEST(TerminalKeys, TerminalStringsWinAndFloodsDoNotJam) {
   EXPECT_EQ(show(decode(d, "\x1b[" + std::string(200, '1') + "~z")), "122");
 }
 
-// The key strings of the terminal descriptions installed here decode to the right codes.
+// The key strings of the terminal descriptions installed here decode to the right codes, by
+// the built-in forms alone (a terminal whose description is missing or wrong) and with the
+// description's strings loaded as the terminal display loads them.
 TEST(TerminalKeys, TerminfoStringsOfRealTerminals) {
 #if !defined(HAVE_TERMINFO)
   GTEST_SKIP() << "built without terminfo";
@@ -247,24 +250,27 @@ TEST(TerminalKeys, TerminfoStringsOfRealTerminals) {
     const char* name;
     Keystroke key;
   };
-  const Cap caps[] = {{"kf1", extended_key(59)},   {"kf5", extended_key(63)},
-                      {"kf10", extended_key(68)},  {"kcuu1", extended_key(72)},
-                      {"kcub1", extended_key(75)}, {"khome", extended_key(71)},
-                      {"kend", extended_key(79)},  {"knp", extended_key(81)},
-                      {"kdch1", extended_key(83)}, {"kHOM5", extended_key(119)}};
+  const Cap caps[] = {
+      {"kf1", extended_key(59)},    {"kf5", extended_key(63)},    {"kf10", extended_key(68)},
+      {"kf12", extended_key(134)},  {"kcuu1", extended_key(72)},  {"kcud1", extended_key(80)},
+      {"kcub1", extended_key(75)},  {"kcuf1", extended_key(77)},  {"khome", extended_key(71)},
+      {"kend", extended_key(79)},   {"kpp", extended_key(73)},    {"knp", extended_key(81)},
+      {"kich1", extended_key(82)},  {"kdch1", extended_key(83)},  {"kcbt", extended_key(15)},
+      {"kHOM5", extended_key(119)}, {"kEND5", extended_key(117)}, {"kLFT5", extended_key(115)},
+      {"kRIT5", extended_key(116)}, {"kPRV5", extended_key(132)}, {"kNXT5", extended_key(118)}};
   int checked = 0;
   for (const char* term :
        {"xterm-256color", "vte-256color", "rxvt-unicode", "screen", "tmux-256color", "linux"}) {
-    KeyDecoder d;
-    if (!con::term::add_terminfo_keys(d, term, -1)) continue;
+    KeyDecoder loaded;
+    if (!con::term::add_terminfo_keys(loaded, term, -1)) continue;
     int error = 0;
     if (setupterm(const_cast<char*>(term), -1, &error) != OK) continue;
     for (const Cap& c : caps) {
       const char* s = tigetstr(const_cast<char*>(c.name));
       if (s == nullptr || s == reinterpret_cast<const char*>(-1)) continue;
-      const std::vector<Keystroke> keys = decode(d, s);
-      ASSERT_EQ(keys.size(), 1u) << term << " " << c.name;
-      EXPECT_EQ(keys[0], c.key) << term << " " << c.name;
+      EXPECT_EQ(show(decode(s)), show({c.key}))
+          << term << " " << c.name << " by the built-in forms";
+      EXPECT_EQ(show(decode(loaded, s)), show({c.key})) << term << " " << c.name << " loaded";
       ++checked;
     }
     del_curterm(cur_term);

@@ -150,6 +150,18 @@ TEST_F(TerminalInTmux, KeysArriveAsDosCodes) {
   EXPECT_EQ(line(text, 3) + " " + line(text, 4) + " ", expected);
 }
 
+// A lone Esc waits as long as ESCDELAY says (the default of 40 ms is seen above: an Esc
+// arrives within the 150 ms each key is given).
+TEST_F(TerminalInTmux, EscWaitsAsLongAsEscdelaySays) {
+  start(kProbe, "COLORTERM=truecolor ESCDELAY=1500");
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  tmux("send-keys Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(line(screen(), 3), "") << "Esc came before its time";
+  EXPECT_TRUE(wait_for("27", 5)) << screen();
+  keys("q");
+}
+
 TEST_F(TerminalInTmux, NormalEndLeavesTheLastScreenAboveThePrompt) {
   start(kProbe);
   ASSERT_TRUE(wait_for("PROBE")) << screen();

@@ -4,44 +4,29 @@
 #include <iterator>
 
 #include "console/cp437.h"
+#include "console/dos_keys.h"
 
 namespace con::term {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1b;
-
-// DOS scan codes of the grey keys: plain, with Ctrl, with Alt (0: none).
-struct NavKey {
-  std::uint8_t plain, ctrl, alt;
-};
-constexpr NavKey kUp{72, 141, 152}, kDown{80, 145, 160}, kRight{77, 116, 157}, kLeft{75, 115, 155},
-    kHome{71, 119, 151}, kEnd{79, 117, 159}, kPgUp{73, 132, 153}, kPgDn{81, 118, 161},
-    kIns{82, 146, 162}, kDel{83, 147, 163};
+constexpr std::uint8_t kEsc = kEscCode;
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 
-Keystroke nav(const NavKey& k, int mods) {
-  if ((mods & kCtrl) && k.ctrl) return extended_key(k.ctrl);
-  if ((mods & kAlt) && k.alt) return extended_key(k.alt);
-  return extended_key(k.plain);
+Keystroke key(DosKey k, int mods) {
+  return extended_key(dos_scan(k, mods & kShift, mods & kCtrl, mods & kAlt));
 }
 
 // Function key 1-12 with modifiers.
 Keystroke function_key(int n, int mods) {
-  if (n >= 11) {
-    const int base = (mods & kAlt) ? 139 : (mods & kCtrl) ? 137 : (mods & kShift) ? 135 : 133;
-    return extended_key(static_cast<std::uint8_t>(base + n - 11));
-  }
-  const int base = (mods & kAlt) ? 104 : (mods & kCtrl) ? 94 : (mods & kShift) ? 84 : 59;
-  return extended_key(static_cast<std::uint8_t>(base + n - 1));
+  return key(con::function_key(n), mods);
 }
 
 // Alt with a typed character: the letters' Alt scan codes, Alt+1 ... Alt+0 as F1 ... F10 (many
 // desktop terminals keep F1 and F10 for themselves).
 bool alt_key(std::uint8_t c, Keystroke& out) {
-  static constexpr char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
   if (c >= '1' && c <= '9') {
     out = function_key(c - '0', 0);
     return true;
@@ -51,14 +36,9 @@ bool alt_key(std::uint8_t c, Keystroke& out) {
     return true;
   }
   if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
-  if (c >= 'a' && c <= 'z') {
-    for (std::size_t i = 0; i < sizeof kRows - 1; ++i)
-      if (kRows[i] == static_cast<char>(c)) {
-        out = extended_key(static_cast<std::uint8_t>(16 + i));
-        return true;
-      }
-  }
-  return false;
+  if (c < 'a' || c > 'z') return false;
+  out = extended_key(kAltLetterScans[c - 'a']);
+  return true;
 }
 
 // A byte that cannot end a sequence: the sequence before it was cut short, and the byte is a
@@ -69,8 +49,8 @@ bool cut_short(std::uint8_t b) {
 
 // One byte below 0x80 typed on its own.
 Keystroke ascii_key(std::uint8_t c) {
-  if (c == 0) return extended_key(3);  // Ctrl-@ / Ctrl-Space
-  if (c == 0x7f) return plain_key(8);  // Backspace sending DEL
+  if (c == 0) return extended_key(kCtrlAtScan);     // Ctrl-@ / Ctrl-Space
+  if (c == 0x7f) return plain_key(kBackspaceCode);  // Backspace sending DEL
   return plain_key(c);
 }
 
@@ -99,23 +79,23 @@ bool tilde_key(unsigned n, int mods, Keystroke& out) {
   switch (n) {
     case 1:
     case 7:
-      out = nav(kHome, mods);
+      out = key(DosKey::home, mods);
       return true;
     case 2:
-      out = nav(kIns, mods);
+      out = key(DosKey::insert, mods);
       return true;
     case 3:
-      out = nav(kDel, mods);
+      out = key(DosKey::del, mods);
       return true;
     case 4:
     case 8:
-      out = nav(kEnd, mods);
+      out = key(DosKey::end, mods);
       return true;
     case 5:
-      out = nav(kPgUp, mods);
+      out = key(DosKey::page_up, mods);
       return true;
     case 6:
-      out = nav(kPgDn, mods);
+      out = key(DosKey::page_down, mods);
       return true;
     case 11:
     case 12:
@@ -144,22 +124,22 @@ bool tilde_key(unsigned n, int mods, Keystroke& out) {
 bool letter_key(std::uint8_t f, int mods, Keystroke& out) {
   switch (f) {
     case 'A':
-      out = nav(kUp, mods);
+      out = key(DosKey::up, mods);
       return true;
     case 'B':
-      out = nav(kDown, mods);
+      out = key(DosKey::down, mods);
       return true;
     case 'C':
-      out = nav(kRight, mods);
+      out = key(DosKey::right, mods);
       return true;
     case 'D':
-      out = nav(kLeft, mods);
+      out = key(DosKey::left, mods);
       return true;
     case 'H':
-      out = nav(kHome, mods);
+      out = key(DosKey::home, mods);
       return true;
     case 'F':
-      out = nav(kEnd, mods);
+      out = key(DosKey::end, mods);
       return true;
     case 'P':
     case 'Q':
@@ -308,6 +288,11 @@ KeyDecoder::Verdict KeyDecoder::decide(bool timed_out, Keystroke& out, std::size
     used = 2;
     return alt_key(b1, out) ? Verdict::key : Verdict::drop;
   }
+  if (b1 == kTabCode) {  // the Linux console's Shift-Tab
+    out = extended_key(kShiftTabScan);
+    used = 2;
+    return Verdict::key;
+  }
   // ESC before another ESC, a control byte or a non-ASCII character: Esc on its own; the
   // byte after it is a key of its own.
   out = plain_key(kEsc);
@@ -387,7 +372,7 @@ KeyDecoder::Verdict KeyDecoder::decide_csi(bool timed_out, Keystroke& out,
       known = tilde_key(p0, kShift, out);
       break;  // rxvt Shift
     case 'Z':
-      out = extended_key(15);
+      out = extended_key(kShiftTabScan);
       known = true;
       break;  // Shift-Tab
     case 'u':
@@ -435,7 +420,7 @@ KeyDecoder::Verdict KeyDecoder::decide_ss3(bool timed_out, Keystroke& out,
                                                                             : Verdict::drop;
   }
   if (f == 'M') {  // keypad Enter
-    out = plain_key(13);
+    out = plain_key(kEnterCode);
     return Verdict::key;
   }
   if (f >= 'j' && f <= 'y') {  // keypad in application mode: * + , - . / 0-9

@@ -1,6 +1,7 @@
 // The terminal description's key strings (terminfo, through libtinfo). Kept in its own file:
 // term.h defines macros with everyday names.
 #include "console/display/terminal_keys.h"
+#include "console/dos_keys.h"
 
 #if defined(TVK_HAVE_TINFO)
 #include <curses.h>
@@ -18,18 +19,40 @@ bool add_terminfo_keys(KeyDecoder& decoder, const char* term_name, int fd) {
     Keystroke key;
   };
   // The extended names (kHOM5 and the like) are xterm's Ctrl-modified keys.
-  static const Capability kCapabilities[] = {
-      {"kf1", extended_key(59)},    {"kf2", extended_key(60)},    {"kf3", extended_key(61)},
-      {"kf4", extended_key(62)},    {"kf5", extended_key(63)},    {"kf6", extended_key(64)},
-      {"kf7", extended_key(65)},    {"kf8", extended_key(66)},    {"kf9", extended_key(67)},
-      {"kf10", extended_key(68)},   {"kf11", extended_key(133)},  {"kf12", extended_key(134)},
-      {"kcuu1", extended_key(72)},  {"kcud1", extended_key(80)},  {"kcub1", extended_key(75)},
-      {"kcuf1", extended_key(77)},  {"khome", extended_key(71)},  {"kend", extended_key(79)},
-      {"kpp", extended_key(73)},    {"knp", extended_key(81)},    {"kich1", extended_key(82)},
-      {"kdch1", extended_key(83)},  {"kcbt", extended_key(15)},   {"kHOM5", extended_key(119)},
-      {"kEND5", extended_key(117)}, {"kLFT5", extended_key(115)}, {"kRIT5", extended_key(116)},
-      {"kPRV5", extended_key(132)}, {"kNXT5", extended_key(118)},
+  auto plain = [](DosKey k) { return extended_key(dos_key(k).plain); };
+  auto ctrl = [](DosKey k) { return extended_key(dos_key(k).ctrl); };
+  const Capability kCapabilities[] = {
+      {"kf1", plain(DosKey::f1)},
+      {"kf2", plain(DosKey::f2)},
+      {"kf3", plain(DosKey::f3)},
+      {"kf4", plain(DosKey::f4)},
+      {"kf5", plain(DosKey::f5)},
+      {"kf6", plain(DosKey::f6)},
+      {"kf7", plain(DosKey::f7)},
+      {"kf8", plain(DosKey::f8)},
+      {"kf9", plain(DosKey::f9)},
+      {"kf10", plain(DosKey::f10)},
+      {"kf11", plain(DosKey::f11)},
+      {"kf12", plain(DosKey::f12)},
+      {"kcuu1", plain(DosKey::up)},
+      {"kcud1", plain(DosKey::down)},
+      {"kcub1", plain(DosKey::left)},
+      {"kcuf1", plain(DosKey::right)},
+      {"khome", plain(DosKey::home)},
+      {"kend", plain(DosKey::end)},
+      {"kpp", plain(DosKey::page_up)},
+      {"knp", plain(DosKey::page_down)},
+      {"kich1", plain(DosKey::insert)},
+      {"kdch1", plain(DosKey::del)},
+      {"kcbt", extended_key(kShiftTabScan)},
+      {"kHOM5", ctrl(DosKey::home)},
+      {"kEND5", ctrl(DosKey::end)},
+      {"kLFT5", ctrl(DosKey::left)},
+      {"kRIT5", ctrl(DosKey::right)},
+      {"kPRV5", ctrl(DosKey::page_up)},
+      {"kNXT5", ctrl(DosKey::page_down)},
   };
+
   for (const Capability& c : kCapabilities) {
     const char* s = tigetstr(const_cast<char*>(c.name));
     if (s != nullptr && s != reinterpret_cast<const char*>(-1)) decoder.add(s, c.key);

@@ -3,29 +3,30 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/dos_keys.h"
 
 namespace con {
 
 namespace {
 
-// Scan codes of the extended keys, plain and with Shift, Ctrl or Alt (0: as plain).
+// The window's keys that are extended keys on the DOS keyboard.
 struct ExtendedKey {
   SDL_Keycode sym;
-  std::uint8_t plain, shift, ctrl, alt;
+  DosKey key;
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, 72, 0, 141, 152},     {SDLK_DOWN, 80, 0, 145, 160},
-    {SDLK_LEFT, 75, 0, 115, 155},   {SDLK_RIGHT, 77, 0, 116, 157},
-    {SDLK_HOME, 71, 0, 119, 151},   {SDLK_END, 79, 0, 117, 159},
-    {SDLK_PAGEUP, 73, 0, 132, 153}, {SDLK_PAGEDOWN, 81, 0, 118, 161},
-    {SDLK_INSERT, 82, 0, 146, 162}, {SDLK_DELETE, 83, 0, 147, 163},
-    {SDLK_F1, 59, 84, 94, 104},     {SDLK_F2, 60, 85, 95, 105},
-    {SDLK_F3, 61, 86, 96, 106},     {SDLK_F4, 62, 87, 97, 107},
-    {SDLK_F5, 63, 88, 98, 108},     {SDLK_F6, 64, 89, 99, 109},
-    {SDLK_F7, 65, 90, 100, 110},    {SDLK_F8, 66, 91, 101, 111},
-    {SDLK_F9, 67, 92, 102, 112},    {SDLK_F10, 68, 93, 103, 113},
-    {SDLK_F11, 133, 135, 137, 139}, {SDLK_F12, 134, 136, 138, 140},
+    {SDLK_UP, DosKey::up},          {SDLK_DOWN, DosKey::down},
+    {SDLK_LEFT, DosKey::left},      {SDLK_RIGHT, DosKey::right},
+    {SDLK_HOME, DosKey::home},      {SDLK_END, DosKey::end},
+    {SDLK_PAGEUP, DosKey::page_up}, {SDLK_PAGEDOWN, DosKey::page_down},
+    {SDLK_INSERT, DosKey::insert},  {SDLK_DELETE, DosKey::del},
+    {SDLK_F1, DosKey::f1},          {SDLK_F2, DosKey::f2},
+    {SDLK_F3, DosKey::f3},          {SDLK_F4, DosKey::f4},
+    {SDLK_F5, DosKey::f5},          {SDLK_F6, DosKey::f6},
+    {SDLK_F7, DosKey::f7},          {SDLK_F8, DosKey::f8},
+    {SDLK_F9, DosKey::f9},          {SDLK_F10, DosKey::f10},
+    {SDLK_F11, DosKey::f11},        {SDLK_F12, DosKey::f12},
 };
 
 // The keypad's second meaning when Num Lock is off.
@@ -38,10 +39,6 @@ constexpr KeypadKey kKeypadKeys[] = {
     {SDLK_KP_9, SDLK_PAGEUP},      {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_0, SDLK_INSERT},
     {SDLK_KP_PERIOD, SDLK_DELETE},
 };
-
-// Scan codes of the letter keys a-z, for Alt-letters.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 std::size_t one(std::uint8_t code, std::uint8_t out[2]) {
   out[0] = code;
@@ -67,41 +64,32 @@ std::size_t window_key_codes(SDL_Keycode sym, std::uint16_t mod, std::uint8_t ou
     }
   }
   for (const ExtendedKey& k : kExtendedKeys) {
-    if (k.sym != sym) continue;
-    std::uint8_t scan = k.plain;
-    if (alt && k.alt != 0) {
-      scan = k.alt;
-    } else if (ctrl && k.ctrl != 0) {
-      scan = k.ctrl;
-    } else if (shift && k.shift != 0) {
-      scan = k.shift;
-    }
-    return extended(scan, out);
+    if (k.sym == sym) return extended(dos_scan(k.key, shift, ctrl, alt), out);
   }
 
   switch (sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return one(ctrl ? 10 : 13, out);
+      return one(ctrl ? 10 : kEnterCode, out);
     case SDLK_ESCAPE:
-      return one(27, out);
+      return one(kEscCode, out);
     case SDLK_BACKSPACE:
-      return one(ctrl ? 127 : 8, out);
+      return one(ctrl ? 127 : kBackspaceCode, out);
     case SDLK_TAB:
-      return shift ? extended(15, out) : one(9, out);
+      return shift ? extended(kShiftTabScan, out) : one(kTabCode, out);
     default:
       break;
   }
 
   if (sym >= SDLK_a && sym <= SDLK_z) {
     const int letter = sym - SDLK_a;
-    if (alt) return extended(kLetterScan[letter], out);
+    if (alt) return extended(kAltLetterScans[letter], out);
     if (ctrl) return one(static_cast<std::uint8_t>(letter + 1), out);
     return 0;
   }
   if (alt && sym >= SDLK_0 && sym <= SDLK_9) {
     // Alt-1 ... Alt-9, Alt-0
-    return extended(static_cast<std::uint8_t>(sym == SDLK_0 ? 129 : 120 + (sym - SDLK_1)), out);
+    return extended(alt_digit_scan(static_cast<char>(sym)), out);
   }
   if (ctrl && !alt) {
     switch (sym) {
