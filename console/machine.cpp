@@ -15,14 +15,14 @@ namespace {
 constexpr std::uint64_t kFrameUs = 1000000 / 70;
 constexpr std::uint64_t kScriptIdleUs = 10ull * 1000 * 1000;
 
-// Writes the snapshots and forgets them, so none is written twice.
-void write_snaps(Machine& m, std::vector<std::string>& snaps) {
-  for (const std::string& path : snaps) {
+// Writes the snapshots that wait for that keystroke (keys.size(): the end); none is written
+// twice.
+void write_snaps(Machine& m, std::size_t key) {
+  take_script_snaps(*m.script, key, [&m](const std::string& path) {
     std::string error;
     if (!write_snapshot(m, path, error))
       std::fprintf(stderr, "snapshot %s: %s\n", path.c_str(), error.c_str());
-  }
-  snaps.clear();
+  });
 }
 
 [[noreturn]] void end_of_script(Machine& m) {
@@ -39,12 +39,12 @@ bool script_done(const Machine& m) {
 }
 
 std::uint64_t script_due(const Machine& m) {
-  return m.last_read_us + std::uint64_t{m.script->keys[m.script->next].gap_ms} * 1000;
+  return m.last_read_us + std::uint64_t{script_gap_ms(*m.script, m.script->next)} * 1000;
 }
 
 void type_script_key(Machine& m) {
-  ScriptKey& k = m.script->keys[m.script->next];
-  write_snaps(m, k.snaps);
+  const ScriptKey& k = m.script->keys[m.script->next];
+  write_snaps(m, m.script->next);
   keyboard_type(m.keyboard, k.codes, k.count);
   m.script_key_pending = true;
   ++m.script->next;
@@ -137,8 +137,8 @@ std::uint8_t keyboard_take(Machine& m) {
 
 void write_pending_snaps(Machine& m) {
   if (!m.script) return;
-  if (!script_done(m)) write_snaps(m, m.script->keys[m.script->next].snaps);
-  write_snaps(m, m.script->final_snaps);
+  if (!script_done(m)) write_snaps(m, m.script->next);
+  write_snaps(m, m.script->keys.size());
 }
 
 }  // namespace con

@@ -128,6 +128,7 @@ TEST(Platform, UsageErrorsExitWithTwo) {
       {{"tiny", "--display=none"}, "needs --keys"},
       {{"tiny", "--display=none", "--keys=" + dir + "/bad"}, "Bogus-Key (line 2)"},
       {{"tiny", "--display=none", "--keys=" + dir + "/missing"}, "cannot read"},
+      {{"tiny", "--display=none", "--keys=" + dir}, "cannot read"},
       {{"tiny", "--display=nowhere", "--keys=" + dir + "/bad"}, "Bogus-Key"},
       {{"tiny", "stray"}, "tiny: takes no arguments, but was given 'stray'"},
       {{"tiny", "--display=none", "--keys=" + dir + "/bad", "--frob=1"}, "unknown option"},
