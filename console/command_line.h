@@ -32,6 +32,9 @@ struct ProgramInfo {
   // Checks and keeps one operand (a path exists, ...); false with a one-line message.
   bool (*take_operand)(const char* operand, std::string& error) = nullptr;
   const char* more_help = "";  // --help's text after the options: the keys, files, ...
+  // True when the command line asks for work that shows nothing (an export): the program
+  // then runs without a display and without keys.
+  bool (*without_display)() = nullptr;
 };
 
 // The platform's own options, as the command line gave them.

@@ -23,6 +23,8 @@ namespace con {
 
 __attribute__((weak)) bool write_png_snapshot(const Machine& m, const std::string& path,
                                               std::string& error);
+__attribute__((weak)) bool write_png_cells_picture(const Machine& m, const cell* cells, int rows,
+                                                   const std::string& path, std::string& error);
 
 namespace {
 
@@ -105,6 +107,24 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
       break;
   }
   args.insert(args.end(), operands.begin(), operands.end());
+  if (write_png_snapshot) set_png_writer(write_png_snapshot);
+  if (write_png_cells_picture) set_png_cells_writer(write_png_cells_picture);
+
+  if (program.without_display != nullptr && program.without_display()) {
+    // Work that shows nothing (an export): no display, no keys, virtual time.
+    machine_reset(true);
+    machine.program_name = name;
+    args.push_back(nullptr);
+    int status = 0;
+    try {
+      status = entry(static_cast<int>(args.size()) - 1, args.data());
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    dos_close_all();
+    return status;
+  }
+
   std::string display_name = platform_options.display;
   const std::string keys_path = platform_options.keys;
 
@@ -147,7 +167,6 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
   machine_reset(display_name == "none");
   machine.program_name = name;
   if (!keys_path.empty()) machine.script = &script;
-  if (write_png_snapshot) set_png_writer(write_png_snapshot);
 
   std::signal(SIGTERM, flush_and_reraise);
   std::signal(SIGHUP, flush_and_reraise);

@@ -12,11 +12,25 @@ namespace con {
 namespace {
 
 PngWriter png_writer = nullptr;
+PngCellsWriter png_cells_writer = nullptr;
 
 }  // namespace
 
 void set_png_writer(PngWriter w) {
   png_writer = w;
+}
+
+void set_png_cells_writer(PngCellsWriter w) {
+  png_cells_writer = w;
+}
+
+bool write_png_cells(const Machine& m, const cell* cells, int rows, const std::string& path,
+                     std::string& error) {
+  if (!png_cells_writer) {
+    error = "PNG pictures need libpng and the VGA font, which this build does not have";
+    return false;
+  }
+  return png_cells_writer(m, cells, rows, path, error);
 }
 
 std::string snapshot_text(const Machine& m) {

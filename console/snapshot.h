@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "console/cell.h"
+
 namespace con {
 
 struct Machine;
@@ -16,5 +18,14 @@ bool write_snapshot(const Machine& m, const std::string& path, std::string& erro
 // The PNG writer, provided by the window display's library when it is built.
 using PngWriter = bool (*)(const Machine& m, const std::string& path, std::string& error);
 void set_png_writer(PngWriter w);
+
+// Any number of rows of 80 cells as a PNG picture, 720 pixels wide and 16 lines a row, with the
+// VGA font in the machine's colours and blink setting (blinking characters shown). From the
+// same library as the PNG snapshots; without it, false with a message.
+using PngCellsWriter = bool (*)(const Machine& m, const cell* cells, int rows,
+                                const std::string& path, std::string& error);
+void set_png_cells_writer(PngCellsWriter w);
+bool write_png_cells(const Machine& m, const cell* cells, int rows, const std::string& path,
+                     std::string& error);
 
 }  // namespace con

@@ -1,7 +1,10 @@
 #include "viewer/command_line.h"
 
+#include <cstdio>
 #include <string>
 
+#include "viewer/export.h"
+#include "viewer/ice_colours.h"
 #include "viewer/main_loop.h"
 
 namespace view {
@@ -14,14 +17,41 @@ bool check_path(const char* operand, std::string& error) {
   return con::command_line_path(operand, dos_path, error);
 }
 
-// tvkview's own options. To add one: a table `constexpr con::Option kOptions[] = {...};` here
-// (an entry each, see con::Option), `.options = kOptions` below, and a line in the man page.
+bool take_ice(const char* value, std::string& error) {
+  if (parse_ice_colours(value, ice_setting.ice)) return true;
+  error = std::string("--ice takes off, on or auto, not '") + value + "'";
+  return false;
+}
+
+bool take_export(const char* value, std::string& error) {
+  export_setting.path = value;
+  if (export_format_of(export_setting.path, export_setting.format)) return true;
+  error = std::string("--export writes a .png or an .ans file, not '") + value + "'";
+  return false;
+}
+
+bool exporting() {
+  return !export_setting.path.empty();
+}
+
+// tvkview's own options: an entry each (see con::Option), and a line in the man page.
+constexpr con::Option kOptions[] = {
+    {"--ice", "off|on|auto",
+     "bright backgrounds in place of blink (iCE colours) for file displays: off\n"
+     "      (the default), on for every file, auto for files whose SAUCE asks for them",
+     take_ice},
+    {"--export", "OUT.png|OUT.ans",
+     "draw FILE whole, every row, as a PNG picture with the VGA font or as\n"
+     "      UTF-8 ANSI text with 24-bit colours, and end; no display opens",
+     take_export},
+};
 
 constexpr const char* kKeys =
     "\n"
     "keys on the file list:\n"
     "  Up, Down      move the highlight\n"
     "  Enter         show the highlighted file\n"
+    "  Tab           the highlighted file's SAUCE record\n"
     "  F1            help\n"
     "  F2            show files in 80x25 or 80x50\n"
     "  F3            output speed: a delay of 0-99 ms\n"
@@ -33,6 +63,7 @@ constexpr const char* kKeys =
     "  Up, Down      one row up or down\n"
     "  PgUp, PgDn    12 rows up or down\n"
     "  Home, End     the top or the bottom of the file\n"
+    "  Tab           the file's SAUCE record\n"
     "  Esc           back to the list\n"
     "On a terminal that takes F1-F10 for itself, Alt+1 ... Alt+0 give F1 ... F10.\n";
 
@@ -47,14 +78,22 @@ const con::ProgramInfo tvkview_program{
         "directory with the file highlighted and shows it at once.",
     .operands = "[DIR | FILE]",
     .max_operands = 1,
-    .options = {},
+    .options = kOptions,
     .take_operand = check_path,
     .more_help = kKeys,
+    .without_display = exporting,
 };
 
 int tvkview_main(int argc, char** argv) {
   std::string path, error;
   if (argc > 1 && !con::command_line_path(argv[1], path, error)) path.clear();
+  if (exporting()) {
+    if (path.empty() || path.back() == '\\') {
+      std::fprintf(stderr, "tvkview: --export needs a FILE to draw (see tvkview --help)\n");
+      return 2;
+    }
+    return EXPORT_FILE(path.c_str(), export_setting.path, export_setting.format);
+  }
   char* args[] = {argc > 0 ? argv[0] : nullptr, path.data(), nullptr};
   VIEWER_MAIN(path.empty() ? 1 : 2, args);
   return 0;

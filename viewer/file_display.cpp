@@ -41,6 +41,16 @@ con::cell* screen_row(int row) {
   return renderer.video + row * con::kColumns;
 }
 
+void append_screen() {
+  for (int row = 0; row < renderer.screen_rows; ++row) {
+    if (renderer.scrollback_rows >= kScrollbackRows) return;
+    copy_row(scrollback_store[renderer.scrollback_rows], screen_row(row));
+    ++renderer.scrollback_rows;
+  }
+}
+
+}  // namespace
+
 // Every piece is drawn as soon as it is read; the piece in which the end was met is drawn
 // too. A read error ends the drawing with what was drawn so far.
 void draw_file(con::DosFile* f) {
@@ -52,16 +62,6 @@ void draw_file(con::DosFile* f) {
     ANSI_WRITE(piece);
   } while (got && !con::dos_feof(f) && !con::dos_ferror(f));
 }
-
-void append_screen() {
-  for (int row = 0; row < renderer.screen_rows; ++row) {
-    if (renderer.scrollback_rows >= kScrollbackRows) return;
-    copy_row(scrollback_store[renderer.scrollback_rows], screen_row(row));
-    ++renderer.scrollback_rows;
-  }
-}
-
-}  // namespace
 
 void SCROLLBACK_VIEW() {
   while (con::kbhit()) con::getch();  // keys typed while the file was drawn are dropped

@@ -3,6 +3,10 @@
 // with scrollback off), and the way back to the 80x25 list screen behind fades.
 #pragma once
 
+namespace con {
+struct DosFile;
+}
+
 namespace view {
 
 constexpr int kPieceSize = 1500;  // one piece of a file: at most 1499 bytes and a NUL
@@ -12,6 +16,9 @@ constexpr int kPageStep = 12;     // rows per PgUp and PgDn
 // Returns with the list screen as it was, in 80x25 with screen_rows 25, faded in. A file
 // that does not open leaves everything as it was.
 void VIEW_FILE(const char* path, int mode);
+
+// The whole file, read as text in pieces, through ANSI_WRITE at the renderer's state.
+void draw_file(con::DosFile* f);
 
 // Pages through the scrollback store until Esc.
 void SCROLLBACK_VIEW();

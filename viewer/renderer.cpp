@@ -13,6 +13,7 @@ namespace view {
 
 Renderer renderer;
 con::cell scrollback_store[kScrollbackRows][con::kColumns];
+RowSink row_sink = nullptr;
 
 namespace {
 
@@ -249,6 +250,7 @@ void ANSI_WRITE(const char* text) {
         std::memcpy(scrollback_store[r.scrollback_rows], video, sizeof scrollback_store[0]);
         ++r.scrollback_rows;
       }
+      if (row_sink != nullptr) row_sink(video);
       SCROLL_UP();
       pos -= con::kColumns;
     }

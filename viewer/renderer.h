@@ -25,6 +25,11 @@ struct Renderer {
 };
 
 extern Renderer renderer;
+
+// Told of every row that scrolls off the top, stored or not (a whole-file export keeps them
+// all); nullptr for none.
+using RowSink = void (*)(const con::cell* row);
+extern RowSink row_sink;
 extern con::cell scrollback_store[kScrollbackRows][con::kColumns];
 
 // Start values, an empty store.

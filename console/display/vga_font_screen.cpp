@@ -95,6 +95,29 @@ void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
   }
 }
 
+void draw_cells(const Machine& m, const VgaFont& font, const cell* cells, int rows, Pixel* pixels) {
+  Pixel colours[16];
+  attribute_colours(m.dac, colours);
+  const bool blink_bit = blink_enabled(m.attribute);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const cell c = cells[static_cast<std::size_t>(row) * kColumns + column];
+      const std::uint8_t ch = cell_char(c);
+      const std::uint8_t attr = cell_attr(c);
+      const Pixel bg = colours[attr_background(attr, blink_bit)];
+      const Pixel fg = colours[attr_foreground(attr)];
+      const bool ninth = repeats_eighth_column(ch);
+      Pixel* line =
+          pixels + static_cast<std::size_t>(row) * 16 * kScreenWidth + column * kCellWidth;
+      for (int y = 0; y < 16; ++y, line += kScreenWidth) {
+        const unsigned bits = font.glyph16[ch][y];
+        for (int x = 0; x < 8; ++x) line[x] = bits & (0x80u >> x) ? fg : bg;
+        line[8] = ninth && (bits & 1u) ? fg : bg;
+      }
+    }
+  }
+}
+
 void draw_text_screen(const Machine& m, const VgaFont& font, BlinkPhase phase, Pixel* pixels) {
   Pixel colours[16];
   attribute_colours(m.dac, colours);
