@@ -5,6 +5,7 @@
 # Usage: installed_programs_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
+here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tvk-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() {
@@ -40,19 +41,9 @@ grep -qF "Directory [$pack_dos" "$scratch/list.txt" ||
 # tvkapp from another directory, whose own tvkapp.ini must not be read.
 sed -i 's/^board *=.*/board = Installed Board BBS/' "$prefix/etc/tvkapp.ini"
 printf 'board = Current Directory BBS\n' >"$scratch/elsewhere/tvkapp.ini"
-cat >"$scratch/app.keys" <<KEYS
-wait:5000 Right Right Right Enter
-wait:2000 "Jd" Enter
-"Jo Doe" Enter "Zed" Enter "1975" Enter "555-0101" Enter "555-0102" Enter "1 Road" Enter
-"Town" Enter "Land" Enter "none" Enter "486-33" Enter "14.4k" Enter "VGA" Enter
-"n" "n" "n" "2 years" Enter "no" Enter "fire" Enter "a fader" Enter
-wait:2000 "Let me in, " Enter "please" Ctrl-Z
-wait:20000 snap:$scratch/sendto.txt Space
-wait:3000 Esc
-KEYS
-(cd "$scratch/elsewhere" && "$prefix/bin/tvkapp" --display=none --keys="$scratch/app.keys") ||
-  fail "tvkapp ended with $?"
-grep -q "Installed Board BBS" "$scratch/sendto.txt" ||
+(cd "$scratch/elsewhere" && "$prefix/bin/tvkapp" --display=none \
+  --keys="$here/whole_application.keys") || fail "tvkapp ended with $?"
+grep -q "Installed Board BBS" "$scratch/elsewhere/sendto.txt" ||
   fail "the send-to screen does not show the installed settings"
 app=$scratch/elsewhere/jd-code.app
 [ -f "$app" ] || fail "no application file jd-code.app"

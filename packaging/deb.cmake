@@ -1,0 +1,51 @@
+# The Debian package: CPack makes it from the same install rules as cmake --install.
+# scripts/make-deb.sh configures a build for it (prefix /usr, settings in /etc) and runs
+# cpack -G DEB there.
+#
+# The run-time dependencies are read from the binaries (dpkg-shlibdeps), plus vgabios, whose
+# BIOS image holds the fonts of the window and of PNG snapshots. When the window display
+# moves into a module of its own, its libraries can become a recommendation: install the
+# module with COMPONENT window, set CPACK_DEB_COMPONENT_INSTALL ON, and give the window
+# component its own package (CPACK_DEBIAN_WINDOW_PACKAGE_NAME tvkview-window) that the main
+# one recommends (CPACK_DEBIAN_PACKAGE_RECOMMENDS).
+set(CPACK_PACKAGE_NAME tvkview)
+set(CPACK_PACKAGE_VENDOR "Tavolk")
+set(CPACK_PACKAGE_CONTACT "Tavolk <tavolk@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ANSI art viewer and art group application form, in a PC text console")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "tvkview browses a directory of ANSI art files with their SAUCE titles and\n"
+    "authors, and shows them through its own ANSI renderer in 80x25 or 80x50\n"
+    "text, with a scrollback to page through. tvkapp makes an application to\n"
+    "join the Tavolk art group on a full-screen form and saves it as a code\n"
+    "page 437 text file. Both run on an emulated PC text console shown in the\n"
+    "terminal or in an SDL2 window with the VGA font. The Tavolk art pack is\n"
+    "included.")
+string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS vgabios)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# The settings file is the administrator's to edit: an upgrade keeps their changes.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_SYSCONFDIR}")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/conffiles "${CMAKE_INSTALL_SYSCONFDIR}/tvkapp.ini\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles)
+endif()
+# What Debian keeps beside every package's documents: the licence as copyright, and the
+# package's changelog (compressed, the same bytes on every build).
+set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tvkview)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${doc_dir})
+find_program(GZIP gzip)
+if(GZIP)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_LIST_DIR}/changelog > packaging/changelog.gz
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
+  add_custom_target(deb_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir})
+endif()
+include(CPack)

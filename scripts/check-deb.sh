@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Checks a built package as a Debian user gets it: its files and dependencies (dpkg-deb -c,
+# -I), lintian where it is there, apt's view of installing it, then the package installed
+# into a throwaway root (dpkg --root) where the installed tvkview lists the installed pack
+# and, in a chroot of that root when we are root, tvkapp reads /etc/tvkapp.ini.
+# Usage: scripts/check-deb.sh build-deb/tvkview_*.deb
+set -euo pipefail
+deb=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tvk-deb.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+dpkg-deb -I "$deb"
+dpkg-deb -c "$deb" | tee "$scratch/files"
+for f in usr/bin/tvkview usr/bin/tvkapp etc/tvkapp.ini usr/share/tvkview/art/TAVOLK.TVK \
+         usr/share/man/man1/tvkview.1.gz usr/share/man/man1/tvkapp.1.gz \
+         usr/share/doc/tvkview/copyright usr/share/doc/tvkview/README.md; do
+  grep -q " \./$f\$" "$scratch/files" || fail "$f is not in the package"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in vgabios libc6 libstdc++6 libtinfo6 libsdl2-2.0-0 libpng16-16; do
+  [[ $depends == *"$d"* ]] || fail "Depends lacks $d: $depends"
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/tvkapp.ini ||
+  fail "/etc/tvkapp.ini is not a conffile"
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 || lintian_failed=1
+  grep -v "root privileges" "$scratch/lintian" || true
+  [ -z "${lintian_failed:-}" ] || fail "lintian"
+fi
+if command -v apt-get >/dev/null; then
+  apt-get install -s "$deb" | grep -q "^Inst tvkview" || fail "apt cannot install it"
+fi
+
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+# The empty root has none of the libraries: they are the host's while the programs run here.
+dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+  { cat "$scratch/dpkg.log"; fail "dpkg --root"; }
+dpkg --root="$root" -s tvkview | grep -qx "Status: install ok installed" || fail "not installed"
+printf 'wait:3000 snap:%s Esc\n' "$scratch/list.txt" >"$scratch/view.keys"
+"$root/usr/bin/tvkview" --display=none --keys="$scratch/view.keys" "$root/usr/share/tvkview/art"
+grep -q "INFO.TVK .*First Light" "$scratch/list.txt" || fail "the installed pack is not listed"
+
+if [ "$(id -u)" = 0 ]; then
+  # A chroot with the libraries tvkapp links, so /etc/tvkapp.ini is the package's.
+  for lib in $(ldd "$root/usr/bin/tvkapp" | grep -o '/[^ ]*'); do
+    mkdir -p "$root$(dirname "$lib")"
+    cp -L "$lib" "$root$lib"
+  done
+  sed -i 's/^board *=.*/board = Packaged Board BBS/' "$root/etc/tvkapp.ini"
+  mkdir -p "$root/home/applicant"
+  cp "$here/tests/whole_application.keys" "$root/home/applicant/"
+  env -u XDG_CONFIG_HOME HOME=/home/applicant chroot "$root" /usr/bin/tvkapp --display=none \
+    --keys=/home/applicant/whole_application.keys || fail "tvkapp in the chroot ended with $?"
+  grep -q "Packaged Board BBS" "$root/sendto.txt" || fail "tvkapp did not read /etc/tvkapp.ini"
+  grep -qa "Best Accomplishment : a fader" "$root/jd-code.app" || fail "no application file"
+  echo "tvkapp in a chroot of the installed package read /etc/tvkapp.ini"
+fi
+echo "package checked: $deb"
