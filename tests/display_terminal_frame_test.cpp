@@ -201,13 +201,18 @@ TEST_F(TerminalFrame, PaletteStepRepaintsOnlyCellsThatLookDifferent) {
 TEST_F(TerminalFrame, LinuxConsoleFadesByReprogrammingItsPalette) {
   put(0, 0, 'R', 0x1c);  // light red on blue
   m.video.cursor_shape = con::CursorShape::normal;
+  con::term::TermCaps caps;
+  std::string error;
+  ASSERT_TRUE(con::term::load_caps("linux", caps, error)) << error;
+  ASSERT_EQ(caps.colour, ColourMode::linux_palette) << "no terminfo for linux";
   FrameWriter w(ColourMode::linux_palette);
+  w.set_caps(caps);
   const std::string first = frame(w);
   EXPECT_EQ(count(first, "\x1b]P"), 16u);
   EXPECT_NE(first.find("\x1b]P9ff5555"), std::string::npos) << "light red is ANSI slot 9";
   EXPECT_NE(first.find("\x1b]P40000aa"), std::string::npos) << "blue is ANSI slot 4";
   EXPECT_NE(first.find("\x1b[1;31;44mR"), std::string::npos) << first;
-  EXPECT_NE(first.find("\x1b[?2c"), std::string::npos) << "the console's underline cursor";
+  EXPECT_NE(first.find("\x1b[?0c"), std::string::npos) << "the console's own underline cursor";
   EXPECT_EQ(first.find(" q"), std::string::npos) << "no DECSCUSR: the console would print q";
 
   // A fade step: the changed slots only, not one cell.

@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/display.h"
+#include "console/display/terminal_caps.h"
 #include "console/display/terminal_colour.h"
 #include "console/display/terminal_frame.h"
 #include "console/display/terminal_keys.h"
+#include "console/display/terminal_query.h"
 #include "console/display/terminal_tty.h"
 #include "console/machine.h"
 #include "console/platform.h"
@@ -34,30 +37,6 @@ bool blink_phase(std::uint64_t now_us) {
   return (now_us / kBlinkHalfUs) % 2 == 0;
 }
 
-// Asks a terminal that did not announce its colours whether it takes 24-bit ones: it sets a
-// 24-bit background and asks back what is set (DECRQSS), then asks for its attributes (DA1),
-// which every terminal answers, to know when to stop listening.
-bool query_truecolor(const TtyFds& fds) {
-  static constexpr char kQuery[] = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
-  tty_write(kQuery, sizeof kQuery - 1);
-  char answer[512];
-  std::size_t len = 0;
-  for (;;) {
-    pollfd p{fds.in, POLLIN, 0};
-    if (::poll(&p, 1, kQueryTimeoutMs) <= 0) break;
-    const ssize_t n = ::read(fds.in, answer + len, sizeof answer - 1 - len);
-    if (n <= 0) break;
-    len += static_cast<std::size_t>(n);
-    answer[len] = '\0';
-    const char* da = std::strstr(answer, "\x1b[?");
-    if ((da != nullptr && std::strchr(da, 'c') != nullptr) || len == sizeof answer - 1) break;
-  }
-  answer[len] = '\0';
-  const char* rq = std::strstr(answer, "1$r");
-  return rq != nullptr &&
-         (std::strstr(rq, "1:2:3") != nullptr || std::strstr(rq, "1;2;3") != nullptr);
-}
-
 class TerminalDisplay final : public Display {
  public:
   ~TerminalDisplay() override {
@@ -70,16 +49,36 @@ class TerminalDisplay final : public Display {
       error = "this terminal (TERM=dumb) cannot show the screen";
       return false;
     }
-    linux_console_ = term_name != nullptr && std::strncmp(term_name, "linux", 5) == 0;
-    if (!tty_open(fds_, linux_console_, error)) return false;
-    open_ = true;
-    if (linux_console_) {
-      writer_.set_mode(ColourMode::linux_palette);
-    } else {
-      const bool truecolor =
-          colorterm_is_truecolor(std::getenv("COLORTERM")) || query_truecolor(fds_);
-      writer_.set_mode(truecolor ? ColourMode::truecolor : ColourMode::xterm256);
+    if (!load_caps(nullptr, caps_, error)) {
+      error = std::string("this terminal (TERM=") + (term_name ? term_name : "") + "): " + error;
+      return false;
     }
+    ColourMode mode = caps_.colour;
+    // COLORTERM is how terminals say they take 24-bit colours.
+    if (colorterm_is_truecolor(std::getenv("COLORTERM")) &&
+        (mode == ColourMode::xterm256 || mode == ColourMode::ansi16 || mode == ColourMode::ansi8))
+      mode = ColourMode::truecolor;
+    if (!tty_open(fds_, caps_.enter_screen + caps_.wrap_off, leave_string(), error)) return false;
+    open_ = true;
+    // A terminal that answers DA1 is asked what its description does not say.
+    if (caps_.can_query && !caps_.palette_slots) {
+      ask_truecolor_ = mode == ColourMode::xterm256;
+      const char* query = terminal_query(ask_truecolor_, !caps_.sync);
+      if (*query != '\0') {
+        tty_write(query, std::strlen(query));
+        read_answers();
+      } else {
+        ask_truecolor_ = false;
+      }
+    }
+    if (answers_.truecolor()) {
+      mode = ColourMode::truecolor;
+      ask_truecolor_ = false;
+    }
+    if (answers_.sync()) caps_.sync = true;
+    tty_set_leave(leave_string());
+    writer_.set_caps(caps_);
+    writer_.set_mode(mode);
     add_terminfo_keys(keys_, nullptr, fds_.out);
     esc_timeout_us_ = esc_timeout_us(std::getenv("ESCDELAY"));
     update_size();
@@ -154,9 +153,9 @@ class TerminalDisplay final : public Display {
     const bool narrow = tty_size(columns, rows) && columns < kColumns;
     if (hung_up_ || narrow) {
       // Nobody is left to see the last screen, or its rows would wrap into a mess.
-    } else if (linux_console_) {
-      // The console has one screen: the last one is still on it; the prompt goes where the
-      // program left its cursor.
+    } else if (caps_.enter_screen.empty()) {
+      // No second screen: the last one is still on it; the prompt goes where the program
+      // left its cursor.
       out_.clear();
       out_.put("\x1b[");
       out_.put_uint(static_cast<unsigned>(std::clamp(m.video.cursor_y, 0, kMaxRows - 1) + 1));
@@ -167,7 +166,7 @@ class TerminalDisplay final : public Display {
     } else {
       // On the main screen again, the last screen stays above the prompt as it did on DOS.
       out_.clear();
-      final_screen(m, writer_.mode(), out_);
+      final_screen(m, writer_.mode(), out_, caps_);
       tty_write(out_.data(), out_.size());
     }
     tty_release();
@@ -175,6 +174,52 @@ class TerminalDisplay final : public Display {
   }
 
  private:
+  // What gives the terminal back: the frame's modes undone, then the main screen.
+  std::string leave_string() const {
+    std::string s = caps_.palette_reset;
+    if (caps_.sync) s += "\x1b[?2026l";  // a synchronized update cut short
+    s += caps_.sgr0 + caps_.cursor_default + caps_.cursor_show;
+    if (!caps_.wrap_off.empty()) s += caps_.wrap_on;
+    return s + caps_.leave_screen;
+  }
+
+  // The answers to the start-up query, for at most kQueryTimeoutMs; signals do not cut the
+  // wait short. Whatever else comes meanwhile is kept for the key decoder.
+  void read_answers() {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+      if (answers_.done() || spent >= kQueryTimeoutMs) return;
+      pollfd p{fds_.in, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(kQueryTimeoutMs - spent));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || !(p.revents & POLLIN)) return;
+      // Kept where the key decoder takes what was read.
+      const ssize_t n = ::read(fds_.in, in_ + in_len_, sizeof in_ - in_len_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      answers_.take(in_ + in_len_, static_cast<std::size_t>(n));
+      in_len_ += static_cast<std::size_t>(n);
+      if (in_len_ == sizeof in_) return;
+    }
+  }
+
+  // An answer that came after the wait still counts.
+  void late_answers(const std::uint8_t* bytes, std::size_t n) {
+    if (answers_.done()) return;
+    answers_.take(bytes, n);
+    if (ask_truecolor_ && answers_.truecolor()) {
+      ask_truecolor_ = false;
+      writer_.set_mode(ColourMode::truecolor);
+    }
+    if (answers_.sync() && !caps_.sync) {
+      caps_.sync = true;
+      tty_set_leave(leave_string());
+    }
+  }
+
   void update_size() {
     int columns = 0, rows = 0;
     if (!tty_size(columns, rows)) columns = rows = 0;
@@ -209,6 +254,7 @@ class TerminalDisplay final : public Display {
     in_pos_ = 0;
     in_len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n > 0) last_byte_us_ = clock_now_us(m.clock);
+    if (n > 0) late_answers(in_, in_len_);
     return true;
   }
 
@@ -235,6 +281,9 @@ class TerminalDisplay final : public Display {
   }
 
   TtyFds fds_;
+  TermCaps caps_;
+  QueryAnswers answers_;
+  bool ask_truecolor_ = false;  // 24-bit colours wait for the terminal's answer
   FrameWriter writer_;
   OutBuffer out_;
   KeyDecoder keys_;
@@ -246,7 +295,6 @@ class TerminalDisplay final : public Display {
   bool blink_shown_ = true;
   bool open_ = false;
   bool hung_up_ = false;
-  bool linux_console_ = false;
 };
 
 }  // namespace

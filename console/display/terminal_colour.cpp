@@ -8,6 +8,13 @@ namespace {
 
 constexpr std::uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
+// The PC's 16 colours in ANSI order (red is 1, blue 4).
+constexpr Rgb kAnsiRgb[16] = {
+    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
+    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
+    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
+};
+
 int sq(int v) {
   return v * v;
 }
@@ -55,38 +62,31 @@ int nearest_xterm256(Rgb c) {
   return best;
 }
 
-std::uint32_t colour_key(ColourMode mode, Rgb c) {
-  if (mode == ColourMode::xterm256) return static_cast<std::uint32_t>(nearest_xterm256(c));
-  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+std::uint32_t colour_key(ColourMode mode, Rgb c, bool background) {
+  switch (mode) {
+    case ColourMode::xterm256:
+      return static_cast<std::uint32_t>(nearest_xterm256(c));
+    case ColourMode::ansi16:
+    case ColourMode::ansi8: {
+      // The terminal's own palette is taken to be near the PC's 16 colours. An ansi8
+      // background has only the first 8.
+      const int count = mode == ColourMode::ansi8 && background ? 8 : 16;
+      int best = 0;
+      for (int i = 1; i < count; ++i)
+        if (distance(c, kAnsiRgb[i]) < distance(c, kAnsiRgb[best])) best = i;
+      return static_cast<std::uint32_t>(best);
+    }
+    case ColourMode::mono:
+      return static_cast<std::uint32_t>(grey_level(c));
+    default:
+      return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+  }
 }
 
-std::size_t sgr_colour(ColourMode mode, bool background, std::uint32_t key, char* out) {
-  std::size_t n = 0;
-  if (mode == ColourMode::linux_palette) {
-    // Slots 8-15 are the bright ones, which the console shows for bold.
-    const int slot = ansi_slot(static_cast<int>(key & 15));
-    if (!background) {
-      const char* intensity = slot >= 8 ? "1;" : "22;";
-      while (*intensity) out[n++] = *intensity++;
-    }
-    out[n++] = background ? '4' : '3';
-    out[n++] = static_cast<char>('0' + (slot & 7));
-    return n;
-  }
-  out[n++] = background ? '4' : '3';
-  out[n++] = '8';
-  out[n++] = ';';
-  if (mode == ColourMode::xterm256) {
-    out[n++] = '5';
-    out[n++] = ';';
-    return n + put_uint(key & 0xff, out + n);
-  }
-  out[n++] = '2';
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    out[n++] = ';';
-    n += put_uint(key >> shift & 0xff, out + n);
-  }
-  return n;
+int grey_level(Rgb c) {
+  // Luma as television weighs the primaries, 0-255.
+  const int luma = (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+  return luma < 30 ? 0 : luma < 110 ? 1 : luma < 200 ? 2 : 3;
 }
 
 bool colorterm_is_truecolor(const char* colorterm) {

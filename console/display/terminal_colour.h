@@ -1,5 +1,6 @@
 // Colours on a terminal: an attribute colour goes through the attribute palette into the DAC,
-// and the DAC's 6-bit intensities become 24-bit colour or the nearest xterm 256-colour index.
+// and the DAC's 6-bit intensities become 24-bit colour, the nearest xterm 256-colour index,
+// the nearest of the 16 or 8 ANSI colours, or a grey level for a terminal without colours.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,10 +9,13 @@
 
 namespace con::term {
 
-// truecolor and xterm256 name each colour in every cell. linux_palette is the Linux console's
-// way: cells name one of 16 palette slots, and the slots are programmed with the DAC colours
-// (ESC ] P), so a palette fade is 16 slot changes instead of a repaint.
-enum class ColourMode : std::uint8_t { truecolor, xterm256, linux_palette };
+// truecolor and xterm256 name each colour in every cell; ansi16 takes the nearest of the 16
+// ANSI colours (aixterm's bright ones included), ansi8 the nearest of 8 with bold for the
+// bright foregrounds; mono shows light backgrounds in reverse video and bright text in bold.
+// linux_palette is the Linux console's way: cells name one of 16 palette slots, and the slots
+// are programmed with the DAC colours (ESC ] P), so a palette fade is 16 slot changes instead
+// of a repaint.
+enum class ColourMode : std::uint8_t { truecolor, xterm256, ansi16, ansi8, mono, linux_palette };
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -32,14 +36,14 @@ int nearest_xterm256(Rgb c);
 // The colour xterm shows for index 16-255.
 Rgb xterm256_rgb(int index);
 
-// What a terminal is told for one colour: packed 0xRRGGBB in truecolor, the index in xterm256.
-// Two colours with the same key look the same on that terminal. (In linux_palette the key of
-// an attribute colour is the colour itself.)
-std::uint32_t colour_key(ColourMode mode, Rgb c);
+// What a terminal is told for one colour: packed 0xRRGGBB in truecolor, the index in
+// xterm256, the ANSI colour 0-15 in ansi16 and ansi8 (0-7 for an ansi8 background), the grey
+// level 0-3 in mono. Two colours with the same key look the same on that terminal. (In
+// linux_palette the key of an attribute colour is the colour itself.)
+std::uint32_t colour_key(ColourMode mode, Rgb c, bool background = false);
 
-// Appends the SGR parameters for a foreground ("38;...") or background ("48;...") colour of
-// that key to out, without the CSI or the final 'm'; returns the bytes written (at most 16).
-std::size_t sgr_colour(ColourMode mode, bool background, std::uint32_t key, char* out);
+// Grey levels of mono: 0 black, 1 dark, 2 light, 3 bright.
+int grey_level(Rgb c);
 
 // The ANSI palette slot (0-15) that shows attribute colour 0-15: the PC numbers blue 1 and
 // red 4, ANSI the other way round.

@@ -27,11 +27,34 @@ struct GlyphTable {
   }
 };
 
-// Colour keys of the 16 attribute colours as the DAC holds them now.
-void palette_keys(const Machine& m, ColourMode mode, std::uint32_t keys[16]) {
-  for (int c = 0; c < 16; ++c)
-    keys[c] = mode == ColourMode::linux_palette ? static_cast<std::uint32_t>(c)
-                                                : colour_key(mode, attribute_rgb(m.dac, c));
+// Colour keys of the 16 attribute colours as the DAC holds them now, as foregrounds and as
+// backgrounds (they differ where a terminal has fewer background colours).
+void palette_keys(const Machine& m, ColourMode mode, std::uint32_t fg[16], std::uint32_t bg[16]) {
+  for (int c = 0; c < 16; ++c) {
+    if (mode == ColourMode::linux_palette) {
+      fg[c] = bg[c] = static_cast<std::uint32_t>(c);
+    } else if (mode == ColourMode::mono) {
+      // The grey level, and the colour itself above it: text in its own background colour
+      // stays hidden.
+      const Rgb rgb = attribute_rgb(m.dac, c);
+      fg[c] = bg[c] = colour_key(ColourMode::truecolor, rgb) |
+                      static_cast<std::uint32_t>(grey_level(rgb)) << 24;
+    } else {
+      fg[c] = colour_key(mode, attribute_rgb(m.dac, c), false);
+      bg[c] = colour_key(mode, attribute_rgb(m.dac, c), true);
+    }
+  }
+}
+
+// Without colours: a light background is shown in reverse video, bright text in bold, and
+// text in its own background colour not at all. The keys become 1 bold | 2 reverse (fg) and
+// 2 reverse (bg).
+void mono_rendition(std::uint32_t& fg, std::uint32_t& bg, bool& hidden) {
+  const int fg_level = static_cast<int>(fg >> 24), bg_level = static_cast<int>(bg >> 24);
+  const bool reverse = bg_level >= 2;
+  hidden = fg == bg;
+  fg = (reverse ? 2u : 0u) | (!reverse && fg_level == 3 ? 1u : 0u);
+  bg = reverse ? 2u : 0u;
 }
 
 void put_hex2(unsigned v, OutBuffer& out) {
@@ -45,26 +68,85 @@ int visible_rows(const Machine& m) {
   return rows < 1 ? 1 : rows > kMaxRows ? kMaxRows : rows;
 }
 
-// "ESC [" then the changed colours then "m"; nothing when neither changed.
-void put_sgr(ColourMode mode, std::uint32_t fg, std::uint32_t bg, std::uint32_t& cur_fg,
-             std::uint32_t& cur_bg, std::uint32_t any, OutBuffer& out) {
-  const bool set_fg = fg != any && fg != cur_fg;
-  const bool set_bg = bg != cur_bg;
-  if (!set_fg && !set_bg) return;
-  char params[40];
+void put_param(const std::string& p, char* params, std::size_t& n) {
+  if (n > 0) params[n++] = ';';
+  std::memcpy(params + n, p.data(), p.size());
+  n += p.size();
+}
+
+// The SGR parameters of one colour of that key.
+void put_colour(const TermCaps& caps, ColourMode mode, bool background, std::uint32_t key,
+                char* params, std::size_t& n) {
+  switch (mode) {
+    case ColourMode::truecolor: {
+      if (n > 0) params[n++] = ';';
+      const char sep = caps.colon_rgb ? ':' : ';';
+      params[n++] = background ? '4' : '3';
+      params[n++] = '8';
+      params[n++] = sep;
+      params[n++] = '2';
+      if (caps.colon_rgb) params[n++] = ':';  // no colour space
+      for (int shift = 16; shift >= 0; shift -= 8) {
+        params[n++] = sep;
+        n += put_uint(key >> shift & 0xff, params + n);
+      }
+      return;
+    }
+    case ColourMode::linux_palette:
+      key = static_cast<std::uint32_t>(ansi_slot(static_cast<int>(key & 15)));
+      [[fallthrough]];
+    case ColourMode::ansi8:
+      key &= 7;  // the bright foregrounds are bold
+      [[fallthrough]];
+    default: {
+      const std::string& p = (background ? caps.bg_param : caps.fg_param)[key & 0xff];
+      if (!p.empty()) put_param(p, params, n);
+      return;
+    }
+  }
+}
+
+// Brings the pen to these colours: one SGR with only what changed; all attributes off first
+// (sgr0) where one must go. fg is any for a glyph that shows no foreground.
+void put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint32_t bg, Pen& cur,
+             std::uint32_t any, OutBuffer& out) {
+  bool bold = false, reverse = false;
+  if (mode == ColourMode::ansi8 || mode == ColourMode::linux_palette) {
+    const std::uint32_t slot =
+        mode == ColourMode::ansi8 ? fg : static_cast<std::uint32_t>(ansi_slot(int(fg & 15)));
+    bold = fg == any ? cur.bold : slot >= 8;
+  } else if (mode == ColourMode::mono) {
+    bold = fg == any ? cur.bold : (fg & 1) != 0;
+    reverse = (bg & 2) != 0;
+  }
+  bold = bold && !caps.bold.empty();
+  reverse = reverse && !caps.reverse.empty();
+  if ((cur.bold && !bold) || (cur.reverse && !reverse)) {
+    out.put(caps.sgr0.data(), caps.sgr0.size());
+    cur = Pen{};
+  }
+  char params[64];
   std::size_t n = 0;
-  if (set_fg) {
-    n += sgr_colour(mode, false, fg, params + n);
-    cur_fg = fg;
+  if (bold && !cur.bold) put_param(caps.bold, params, n);
+  if (reverse && !cur.reverse) put_param(caps.reverse, params, n);
+  cur.bold = bold;
+  cur.reverse = reverse;
+  if (fg != any && fg != cur.fg) {
+    if (mode != ColourMode::mono) put_colour(caps, mode, false, fg, params, n);
+    cur.fg = fg;
   }
-  if (set_bg) {
-    if (set_fg) params[n++] = ';';
-    n += sgr_colour(mode, true, bg, params + n);
-    cur_bg = bg;
+  if (bg != cur.bg) {
+    if (mode != ColourMode::mono) put_colour(caps, mode, true, bg, params, n);
+    cur.bg = bg;
   }
+  if (n == 0) return;
   out.put("\x1b[", 2);
   out.put(params, n);
   out.put('m');
+}
+
+void put_string(const std::string& s, OutBuffer& out) {
+  out.put(s.data(), s.size());
 }
 
 }  // namespace
@@ -97,6 +179,11 @@ void FrameWriter::set_mode(ColourMode mode) {
   mode_ = mode;
 }
 
+void FrameWriter::set_caps(const TermCaps& caps) {
+  caps_ = &caps;
+  invalidate();
+}
+
 void FrameWriter::set_size(int columns, int rows) {
   if (columns != term_columns_ || rows != term_rows_) invalidate();
   term_columns_ = columns;
@@ -110,7 +197,7 @@ void FrameWriter::invalidate() {
 
 void FrameWriter::move_to(int x, int y, OutBuffer& out) {
   if (y == cur_y_ && x == cur_x_) return;
-  if (y == cur_y_ && cur_x_ >= 0 && x > cur_x_) {
+  if (y == cur_y_ && cur_x_ >= 0 && x > cur_x_ && caps_->move_right) {
     out.put("\x1b[", 2);  // CUF
     if (x - cur_x_ > 1) out.put_uint(static_cast<unsigned>(x - cur_x_));
     out.put('C');
@@ -134,7 +221,10 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
                           "has %dx%d. Please make the window larger.",
                           name, visible_rows(m), term_columns_, term_rows_);
   len = std::clamp(len, 0, static_cast<int>(sizeof text) - 1);
-  out.put("\x1b[?2026h\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+  if (caps_->sync) out.put("\x1b[?2026h");
+  put_string(caps_->sgr0, out);
+  put_string(caps_->cursor_hide, out);
+  put_string(caps_->erase_screen, out);
   const int width = term_columns_ > 0 ? term_columns_ : 80;
   int row = 1, col = 0;
   for (int i = 0; i < len;) {
@@ -156,10 +246,10 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
     col += word;
     i = j + 1;
   }
-  out.put("\x1b[?2026l");
+  if (caps_->sync) out.put("\x1b[?2026l");
   notice_shown_ = true;
   cur_x_ = cur_y_ = -1;
-  cur_fg_ = cur_bg_ = kUnknown;
+  pen_ = Pen{};
   cursor_visible_ = 0;
 }
 
@@ -174,7 +264,8 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
 
   if (rows != rows_shown_) {
     // A new text mode: ask a smaller terminal to grow (many refuse; the notice stays then).
-    if ((term_rows_ > 0 && term_rows_ < rows) || (term_columns_ > 0 && term_columns_ < kColumns)) {
+    if (caps_->resize && ((term_rows_ > 0 && term_rows_ < rows) ||
+                          (term_columns_ > 0 && term_columns_ < kColumns))) {
       out.put("\x1b[8;");  // XTWINOPS resize
       out.put_uint(static_cast<unsigned>(rows));
       out.put(';');
@@ -189,28 +280,32 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
       (term_columns_ == 0 || term_columns_ >= kColumns) && (term_rows_ == 0 || term_rows_ >= rows);
   if (!fits_now) {
     if (!notice_shown_) notice(m, out);
-    if (bell) out.put('\a');
+    if (bell && caps_->rings_bell) out.put('\a');
     shows_blink_ = false;
     return;
   }
   notice_shown_ = false;
 
   const std::size_t start = out.size();
-  out.put("\x1b[?2026h");  // synchronized update: the terminal shows the frame at once
+  if (caps_->sync) out.put("\x1b[?2026h");  // synchronized update: shown at once
   const std::size_t body = out.size();
   if (full_) {
-    out.put("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+    put_string(caps_->sgr0, out);
+    put_string(caps_->cursor_hide, out);
+    put_string(caps_->erase_screen, out);
     for (Shown& s : shown_) s = {0, kUnknown, kUnknown};
     cur_x_ = cur_y_ = -1;
-    cur_fg_ = cur_bg_ = kUnknown;
+    pen_ = Pen{};
     cursor_visible_ = 0;
     cursor_shape_ = -1;
     slots_known_ = false;
     full_ = false;
   }
 
-  std::uint32_t keys[16];
-  palette_keys(m, mode_, keys);
+  std::uint32_t fg_keys[16], bg_keys[16];
+  palette_keys(m, mode_, fg_keys, bg_keys);
+  // The last cell of the screen would scroll a terminal that wraps there at once.
+  const bool skip_last = caps_->autowrap_glitch && caps_->wrap_off.empty();
   if (mode_ == ColourMode::linux_palette) {
     // The console's palette slots take the colours the DAC gives the attribute colours now.
     for (int c = 0; c < 16; ++c) {
@@ -233,24 +328,29 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     for (int x = 0; x < kColumns; ++x) {
       std::uint8_t ch = cell_char(row[x]);
       const std::uint8_t attr = cell_attr(row[x]);
-      const std::uint32_t fg = keys[attr_foreground(attr)];
-      const std::uint32_t bg = keys[attr_background(attr, blink_bit)];
+      std::uint32_t fg = fg_keys[attr_foreground(attr)];
+      std::uint32_t bg = bg_keys[attr_background(attr, blink_bit)];
       if (attr_blink(attr, blink_bit) && !glyph_of(ch).blank && fg != bg) {
         blinking = true;
         if (!blink_on) ch = ' ';
       }
+      if (mode_ == ColourMode::mono) {
+        bool hidden = false;
+        mono_rendition(fg, bg, hidden);
+        if (hidden) ch = ' ';
+      }
       const Glyph& g = glyph_of(ch);
       const Shown now{ch, g.blank ? kAnyColour : fg, bg};
       Shown& before = shown_[y * kColumns + x];
-      if (now == before) continue;
+      if (now == before || (skip_last && y == rows - 1 && x == kColumns - 1)) continue;
       before = now;
       if (!drawn && cursor_visible_ != 0) {
-        out.put("\x1b[?25l");  // no cursor flying over the cells while they are drawn
+        put_string(caps_->cursor_hide, out);  // no cursor flying over the cells being drawn
         cursor_visible_ = 0;
       }
       drawn = true;
       move_to(x, y, out);
-      put_sgr(mode_, now.fg, now.bg, cur_fg_, cur_bg_, kAnyColour, out);
+      put_sgr(*caps_, mode_, now.fg, now.bg, pen_, kAnyColour, out);
       out.put(g.bytes, g.len);
       // At the last column the terminal's cursor stays put (autowrap is off); after a glyph
       // that may be drawn wide its position is anybody's guess.
@@ -259,14 +359,11 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   }
   shows_blink_ = blinking;
 
-  if (bell) out.put('\a');
+  if (bell && caps_->rings_bell) out.put('\a');
 
   const bool want_visible = m.video.cursor_shape != CursorShape::hidden;
   if (want_visible) {
-    const bool linux_console = mode_ == ColourMode::linux_palette;
-    // Blinking, as the PC's hardware cursor.
-    const int shape = m.video.cursor_shape == CursorShape::solid ? (linux_console ? 6 : 1)
-                                                                 : (linux_console ? 2 : 3);
+    const bool solid = m.video.cursor_shape == CursorShape::solid;
     int cx = m.video.cursor_x, cy = m.video.cursor_y;
     cx = cx < 0 ? 0 : cx >= kColumns ? kColumns - 1 : cx;
     cy = cy < 0 ? 0 : cy >= rows ? rows - 1 : cy;
@@ -274,20 +371,26 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
       cur_x_ = cur_y_ = -1;  // always an absolute move for the cursor
       move_to(cx, cy, out);
     }
+    if (cursor_visible_ != 1) {
+      put_string(caps_->cursor_show, out);
+      cursor_visible_ = 1;
+      cursor_shape_ = -1;  // showing it may have reset its shape
+    }
+    const int shape = solid ? 1 : 3;
     if (shape != cursor_shape_) {
-      // DECSCUSR (blinking block or underline); the Linux console has its own CSI ? n c for
-      // the same, and would print the q of the other.
-      out.put(linux_console ? "\x1b[?" : "\x1b[");
-      out.put_uint(static_cast<unsigned>(shape));
-      out.put(linux_console ? "c" : " q");
+      // Blinking, as the PC's hardware cursor (DECSCUSR where the terminal takes it); else
+      // the terminal's very visible cursor for the solid one.
+      if (!caps_->cursor_block.empty()) {
+        put_string(solid ? caps_->cursor_block : caps_->cursor_underline, out);
+      } else if (solid) {
+        put_string(caps_->cursor_very_visible, out);
+      } else if (cursor_shape_ != -1) {
+        put_string(caps_->cursor_show, out);
+      }
       cursor_shape_ = shape;
     }
-    if (cursor_visible_ != 1) {
-      out.put("\x1b[?25h");
-      cursor_visible_ = 1;
-    }
   } else if (cursor_visible_ != 0) {
-    out.put("\x1b[?25l");
+    put_string(caps_->cursor_hide, out);
     cursor_visible_ = 0;
   }
 
@@ -295,12 +398,12 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     out.truncate(start);
     return;
   }
-  out.put("\x1b[?2026l");
+  if (caps_->sync) out.put("\x1b[?2026l");
 }
 
-void final_screen(const Machine& m, ColourMode mode, OutBuffer& out) {
-  std::uint32_t keys[16];
-  palette_keys(m, mode, keys);
+void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermCaps& caps) {
+  std::uint32_t fg_keys[16], bg_keys[16];
+  palette_keys(m, mode, fg_keys, bg_keys);
   const int rows = visible_rows(m);
   const int cursor_y = m.video.cursor_y < 0       ? 0
                        : m.video.cursor_y >= rows ? rows - 1
@@ -308,25 +411,37 @@ void final_screen(const Machine& m, ColourMode mode, OutBuffer& out) {
   const int cursor_x = m.video.cursor_x < 0          ? 0
                        : m.video.cursor_x > kColumns ? kColumns
                                                      : m.video.cursor_x;
-  constexpr std::uint32_t kNone = 0xffffffff;  // no colour set yet on this row
-  constexpr std::uint32_t kAny = kNone - 1;    // a blank glyph: any foreground will do
+  constexpr std::uint32_t kAny = Pen::kUnknown - 1;  // a blank glyph: any foreground will do
   for (int y = 0; y <= cursor_y; ++y) {
-    std::uint32_t cur_fg = kNone, cur_bg = kNone;
+    Pen pen;  // nothing set yet on this row
     const int end = y < cursor_y ? kColumns : cursor_x;
     for (int x = 0; x < end; ++x) {
       const cell c = m.video.cells[y * kColumns + x];
-      const Glyph& g = glyph_of(cell_char(c));
+      std::uint8_t ch = cell_char(c);
       const std::uint8_t attr = cell_attr(c);
-      put_sgr(mode, g.blank ? kAny : keys[attr_foreground(attr)],
-              keys[attr_background(attr, blink_enabled(m.attribute))], cur_fg, cur_bg, kAny, out);
+      std::uint32_t fg = fg_keys[attr_foreground(attr)],
+                    bg = bg_keys[attr_background(attr, blink_enabled(m.attribute))];
+      if (mode == ColourMode::mono) {
+        bool hidden = false;
+        mono_rendition(fg, bg, hidden);
+        if (hidden) ch = ' ';
+      }
+      const Glyph& g = glyph_of(ch);
+      put_sgr(caps, mode, g.blank ? kAny : fg, bg, pen, kAny, out);
       out.put(g.bytes, g.len);
-      if (g.may_widen) {  // back to the column the next cell belongs in (CHA)
-        out.put("\x1b[");
-        out.put_uint(static_cast<unsigned>(x + 2));
-        out.put('G');
+      if (g.may_widen) {  // back to the column the next cell belongs in
+        if (caps.column) {
+          out.put("\x1b[");  // CHA
+          out.put_uint(static_cast<unsigned>(x + 2));
+          out.put('G');
+        } else {
+          out.put("\r\x1b[");
+          out.put_uint(static_cast<unsigned>(x + 1));
+          out.put('C');
+        }
       }
     }
-    out.put("\x1b[0m");
+    put_string(caps.sgr0, out);
     if (y < cursor_y) out.put("\r\n");
   }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/cell.h"
+#include "console/display/terminal_caps.h"
 #include "console/display/terminal_colour.h"
 #include "console/video_memory.h"
 
@@ -47,12 +48,22 @@ struct Glyph {
 };
 const Glyph& glyph_of(std::uint8_t code);
 
+// The colours and attributes the last SGR left the terminal with (kUnknown: not known).
+struct Pen {
+  static constexpr std::uint32_t kUnknown = 0xffffffff;
+  std::uint32_t fg = kUnknown, bg = kUnknown;
+  bool bold = false, reverse = false;
+};
+
 class FrameWriter {
  public:
   explicit FrameWriter(ColourMode mode = ColourMode::truecolor) : mode_(mode) {}
 
   ColourMode mode() const { return mode_; }
   void set_mode(ColourMode mode);
+  // The strings the terminal takes (xterm's by default); kept by reference. A change repaints.
+  void set_caps(const TermCaps& caps);
+  const TermCaps& caps() const { return *caps_; }
   // The terminal's size; 0 where unknown. A change repaints everything.
   void set_size(int columns, int rows);
   // The terminal's contents are unknown (start, resize, return from a suspend).
@@ -81,6 +92,7 @@ class FrameWriter {
   void move_to(int x, int y, OutBuffer& out);
 
   ColourMode mode_;
+  const TermCaps* caps_ = &xterm_caps();
   int term_columns_ = 0, term_rows_ = 0;
   Shown shown_[kMaxRows * kColumns];
   bool full_ = true;    // repaint everything at the next frame
@@ -91,7 +103,7 @@ class FrameWriter {
   bool bells_known_ = false;
   // The terminal's state as the last frame left it (-1 / kUnknown: not known).
   int cur_x_ = -1, cur_y_ = -1;
-  std::uint32_t cur_fg_ = kUnknown, cur_bg_ = kUnknown;
+  Pen pen_;
   int cursor_visible_ = -1;
   int cursor_shape_ = -1;
   Rgb slots_[16];  // linux_palette: the colours the console's slots were given
@@ -101,6 +113,7 @@ class FrameWriter {
 // The screen to leave behind on the main screen, printed where the terminal's cursor is: the
 // rows above the cursor's row in their colours, then its row up to the cursor, colours reset,
 // so the shell's prompt continues where the program left its cursor.
-void final_screen(const Machine& m, ColourMode mode, OutBuffer& out);
+void final_screen(const Machine& m, ColourMode mode, OutBuffer& out,
+                  const TermCaps& caps = xterm_caps());
 
 }  // namespace con::term

@@ -332,8 +332,8 @@ KeyDecoder::Verdict KeyDecoder::decide_csi(bool timed_out, Keystroke& out,
       count = (count == 0 ? 1 : count) + 1;
     } else if (c >= '<' && c <= '?') {
       private_marker = true;
-    } else if (c == '$' || (c >= 0x40 && c <= 0x7e)) {
-      break;  // the final byte ($ ends rxvt's shifted keys)
+    } else if ((c == '$' && !private_marker) || (c >= 0x40 && c <= 0x7e)) {
+      break;  // the final byte ($ ends rxvt's shifted keys; after ? it starts a report's $ y)
     } else if (c >= 0x20 && c <= 0x2f) {
       // intermediate bytes: carried, never part of a key we know
       private_marker = true;

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,22 +17,17 @@ namespace con::term {
 
 namespace {
 
-// Alternate screen, no autowrap (every frame places its cells itself).
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
-// End a synchronized update cut short, default colours, the user's cursor, autowrap, main
-// screen.
-constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
-// The Linux console: its palette and cursor back to their defaults (it has no second screen).
-constexpr char kLeaveLinux[] = "\x1b]R\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h";
-
 constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kAllSignals[] = {SIGTERM, SIGHUP, SIGINT,   SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
                                SIGFPE,  SIGILL, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
 
 int g_in = -1, g_out = -1;
-const char* g_leave = kLeave;
-std::size_t g_leave_len = sizeof kLeave - 1;
+// What enters the program's modes and what leaves them, copied where a signal handler can
+// reach them.
+char g_enter[512], g_leave[512];
+std::size_t g_enter_len = 0;
+volatile std::size_t g_leave_len = 0;
 bool g_opened_tty = false;  // g_in == g_out came from opening /dev/tty
 termios g_saved;
 termios g_raw;
@@ -69,7 +65,7 @@ void wake() {
 
 void enter_modes() {
   ::tcsetattr(g_in, TCSADRAIN, &g_raw);
-  write_all(g_out, kEnter, sizeof kEnter - 1);
+  write_all(g_out, g_enter, g_enter_len);
   g_active = 1;
 }
 
@@ -170,9 +166,11 @@ void install_handlers() {
 
 }  // namespace
 
-bool tty_open(TtyFds& fds, bool linux_console, std::string& error) {
-  g_leave = linux_console ? kLeaveLinux : kLeave;
-  g_leave_len = linux_console ? sizeof kLeaveLinux - 1 : sizeof kLeave - 1;
+bool tty_open(TtyFds& fds, const std::string& enter, const std::string& leave, std::string& error) {
+  g_enter_len = std::min(enter.size(), sizeof g_enter);
+  std::memcpy(g_enter, enter.data(), g_enter_len);
+  g_leave_len = std::min(leave.size(), sizeof g_leave);
+  std::memcpy(g_leave, leave.data(), g_leave_len);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     g_in = STDIN_FILENO;
     g_out = STDOUT_FILENO;
@@ -211,6 +209,13 @@ bool tty_open(TtyFds& fds, bool linux_console, std::string& error) {
   fds.in = g_in;
   fds.out = g_out;
   return true;
+}
+
+void tty_set_leave(const std::string& leave) {
+  g_leave_len = 0;  // a signal meanwhile writes nothing rather than half
+  const std::size_t n = std::min(leave.size(), sizeof g_leave);
+  std::memcpy(g_leave, leave.data(), n);
+  g_leave_len = n;
 }
 
 void tty_restore() {

@@ -18,9 +18,11 @@ struct TtyFds {
 };
 
 // Finds the terminal (standard input and output, else /dev/tty), switches it to raw mode,
-// enters the alternate screen and installs the signal handlers. False with a message when
-// there is no terminal. On the Linux console the way back resets its palette and cursor.
-bool tty_open(TtyFds& fds, bool linux_console, std::string& error);
+// writes enter (the alternate screen, autowrap off) and installs the signal handlers; leave
+// is written on every way back. False with a message when there is no terminal.
+bool tty_open(TtyFds& fds, const std::string& enter, const std::string& leave, std::string& error);
+// What is written on the way back from now on.
+void tty_set_leave(const std::string& leave);
 // Modes, cursor, colours and the main screen as they were; the handlers stay. Safe to call
 // more than once and from a signal handler.
 void tty_restore();
