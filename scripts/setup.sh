@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libpng-dev
-          libncurses-dev vgabios tmux xvfb xauth libvterm-dev dosfstools fusefat)
+          libncurses-dev ncurses-term vgabios tmux xvfb xauth libvterm-dev dosfstools fusefat)
 # CXX=clang++ builds with clang (Debian's clang package).
 case "${CXX:-}" in clang++*) packages+=(clang) ;; esac
 missing=()
