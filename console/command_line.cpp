@@ -31,6 +31,16 @@ bool take_keys(const char* value, std::string& error) {
   return true;
 }
 
+bool take_charset(const char* value, std::string& error) {
+  for (const char* name : {"utf-8", "cp437", "ascii", "locale"})
+    if (std::strcmp(value, name) == 0) {
+      platform_options.charset = value;
+      return true;
+    }
+  error = "--charset takes utf-8, cp437, ascii or locale";
+  return false;
+}
+
 // The platform's options, read for every program before the program starts.
 constexpr Option kPlatformOptions[] = {
     {"--display", "terminal|window|none",
@@ -38,6 +48,10 @@ constexpr Option kPlatformOptions[] = {
      "      font, or none (no screen, virtual time; needs --keys)",
      take_display},
     {"--keys", "FILE", "keystrokes from a key script instead of the keyboard", take_keys},
+    {"--charset", "utf-8|cp437|ascii|locale",
+     "the terminal's character set: the locale's (the default), UTF-8, the code\n"
+     "      page 437 bytes themselves, or ASCII with the terminal's line drawing",
+     take_charset},
 };
 
 // The option of `table` that `arg` names ("--name" or "--name=..."), or nullptr.

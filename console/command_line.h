@@ -41,6 +41,7 @@ struct ProgramInfo {
 struct PlatformOptions {
   std::string display;  // --display=NAME; empty: the terminal when there is one
   std::string keys;     // --keys=FILE; empty: the keyboard
+  std::string charset;  // --charset=utf-8|cp437|ascii|locale; empty: the locale's
 };
 extern PlatformOptions platform_options;
 

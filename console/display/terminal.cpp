@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/command_line.h"
 #include "console/display.h"
 #include "console/display/terminal_caps.h"
+#include "console/display/terminal_charset.h"
 #include "console/display/terminal_colour.h"
 #include "console/display/terminal_frame.h"
 #include "console/display/terminal_keys.h"
@@ -58,7 +60,12 @@ class TerminalDisplay final : public Display {
     if (colorterm_is_truecolor(std::getenv("COLORTERM")) &&
         (mode == ColourMode::xterm256 || mode == ColourMode::ansi16 || mode == ColourMode::ansi8))
       mode = ColourMode::truecolor;
-    if (!tty_open(fds_, caps_.enter_screen + caps_.wrap_off, leave_string(), error)) return false;
+    Charset charset = Charset::locale;
+    if (!platform_options.charset.empty()) parse_charset(platform_options.charset.c_str(), charset);
+    build_glyphs(charset, user_locale_charset(), caps_, glyphs_);
+    std::string enter = caps_.enter_screen + caps_.wrap_off;
+    if (glyphs_.uses_acs) enter += caps_.acs_enable;
+    if (!tty_open(fds_, enter, leave_string(), error)) return false;
     open_ = true;
     // A terminal that answers DA1 is asked what its description does not say.
     if (caps_.can_query && !caps_.palette_slots) {
@@ -78,6 +85,7 @@ class TerminalDisplay final : public Display {
     if (answers_.sync()) caps_.sync = true;
     tty_set_leave(leave_string());
     writer_.set_caps(caps_);
+    writer_.set_glyphs(glyphs_);
     writer_.set_mode(mode);
     add_terminfo_keys(keys_, nullptr, fds_.out);
     esc_timeout_us_ = esc_timeout_us(std::getenv("ESCDELAY"));
@@ -166,7 +174,7 @@ class TerminalDisplay final : public Display {
     } else {
       // On the main screen again, the last screen stays above the prompt as it did on DOS.
       out_.clear();
-      final_screen(m, writer_.mode(), out_, caps_);
+      final_screen(m, writer_.mode(), out_, caps_, glyphs_);
       tty_write(out_.data(), out_.size());
     }
     tty_release();
@@ -179,6 +187,7 @@ class TerminalDisplay final : public Display {
     std::string s = caps_.palette_reset;
     if (caps_.sync) s += "\x1b[?2026l";  // a synchronized update cut short
     s += caps_.sgr0 + caps_.cursor_default + caps_.cursor_show;
+    if (glyphs_.uses_acs) s += caps_.acs_off;
     if (!caps_.wrap_off.empty()) s += caps_.wrap_on;
     return s + caps_.leave_screen;
   }
@@ -282,6 +291,7 @@ class TerminalDisplay final : public Display {
 
   TtyFds fds_;
   TermCaps caps_;
+  GlyphSet glyphs_;
   QueryAnswers answers_;
   bool ask_truecolor_ = false;  // 24-bit colours wait for the terminal's answer
   FrameWriter writer_;

@@ -11,22 +11,6 @@ namespace con::term {
 
 namespace {
 
-struct GlyphTable {
-  Glyph g[256];
-  GlyphTable() {
-    for (int c = 0; c < 256; ++c) {
-      char32_t u = kCp437ToUnicode[c];
-      // Whatever the table says, a control character never reaches the terminal.
-      if (u < 0x20 || (u >= 0x7f && u < 0xa0)) u = U'?';
-      Glyph& out = g[c];
-      out.len = static_cast<std::uint8_t>(utf8_encode(u, out.bytes));
-      out.blank = u == U' ' || u == 0xa0;
-      out.may_widen =
-          u == 0x203c || u == 0x2194 || u == 0x2195 || (u >= 0x2600 && u < 0x27c0) || u >= 0x1f000;
-    }
-  }
-};
-
 // Colour keys of the 16 attribute colours as the DAC holds them now, as foregrounds and as
 // backgrounds (they differ where a terminal has fewer background colours).
 void palette_keys(const Machine& m, ColourMode mode, std::uint32_t fg[16], std::uint32_t bg[16]) {
@@ -108,7 +92,7 @@ void put_colour(const TermCaps& caps, ColourMode mode, bool background, std::uin
 
 // Brings the pen to these colours: one SGR with only what changed; all attributes off first
 // (sgr0) where one must go. fg is any for a glyph that shows no foreground.
-void put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint32_t bg, Pen& cur,
+bool put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint32_t bg, Pen& cur,
              std::uint32_t any, OutBuffer& out) {
   bool bold = false, reverse = false;
   if (mode == ColourMode::ansi8 || mode == ColourMode::linux_palette) {
@@ -121,7 +105,8 @@ void put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint3
   }
   bold = bold && !caps.bold.empty();
   reverse = reverse && !caps.reverse.empty();
-  if ((cur.bold && !bold) || (cur.reverse && !reverse)) {
+  const bool reset = (cur.bold && !bold) || (cur.reverse && !reverse);
+  if (reset) {
     out.put(caps.sgr0.data(), caps.sgr0.size());
     cur = Pen{};
   }
@@ -139,10 +124,24 @@ void put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint3
     if (mode != ColourMode::mono) put_colour(caps, mode, true, bg, params, n);
     cur.bg = bg;
   }
-  if (n == 0) return;
-  out.put("\x1b[", 2);
-  out.put(params, n);
-  out.put('m');
+  if (n > 0) {
+    out.put("\x1b[", 2);
+    out.put(params, n);
+    out.put('m');
+  }
+  return reset;
+}
+
+// Switches the line-drawing set in or out where the glyph needs it (on: -1 not known). The
+// set changes only 0x5f-0x7e, so other glyphs take either.
+void put_acs(const TermCaps& caps, const Glyph& g, int& on, OutBuffer& out) {
+  const auto b = static_cast<unsigned char>(g.bytes[0]);
+  if (!g.acs && (g.len != 1 || b < 0x5f || b > 0x7e)) return;
+  const bool want = g.acs;
+  if (on == (want ? 1 : 0)) return;
+  const std::string& s = want ? caps.acs_on : caps.acs_off;
+  out.put(s.data(), s.size());
+  on = want ? 1 : 0;
 }
 
 void put_string(const std::string& s, OutBuffer& out) {
@@ -170,8 +169,12 @@ void OutBuffer::put_uint(unsigned v) {
 }
 
 const Glyph& glyph_of(std::uint8_t code) {
-  static const GlyphTable table;
-  return table.g[code];
+  return utf8_glyphs().g[code];
+}
+
+void FrameWriter::set_glyphs(const GlyphSet& glyphs) {
+  glyphs_ = &glyphs;
+  invalidate();
 }
 
 void FrameWriter::set_mode(ColourMode mode) {
@@ -223,6 +226,7 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
   len = std::clamp(len, 0, static_cast<int>(sizeof text) - 1);
   if (caps_->sync) out.put("\x1b[?2026h");
   put_string(caps_->sgr0, out);
+  if (glyphs_->uses_acs) put_string(caps_->acs_off, out);
   put_string(caps_->cursor_hide, out);
   put_string(caps_->erase_screen, out);
   const int width = term_columns_ > 0 ? term_columns_ : 80;
@@ -247,6 +251,7 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
     i = j + 1;
   }
   if (caps_->sync) out.put("\x1b[?2026l");
+  acs_on_ = -1;
   notice_shown_ = true;
   cur_x_ = cur_y_ = -1;
   pen_ = Pen{};
@@ -296,6 +301,7 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     for (Shown& s : shown_) s = {0, kUnknown, kUnknown};
     cur_x_ = cur_y_ = -1;
     pen_ = Pen{};
+    acs_on_ = -1;
     cursor_visible_ = 0;
     cursor_shape_ = -1;
     slots_known_ = false;
@@ -330,7 +336,7 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
       const std::uint8_t attr = cell_attr(row[x]);
       std::uint32_t fg = fg_keys[attr_foreground(attr)];
       std::uint32_t bg = bg_keys[attr_background(attr, blink_bit)];
-      if (attr_blink(attr, blink_bit) && !glyph_of(ch).blank && fg != bg) {
+      if (attr_blink(attr, blink_bit) && !glyphs_->g[ch].blank && fg != bg) {
         blinking = true;
         if (!blink_on) ch = ' ';
       }
@@ -339,7 +345,7 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
         mono_rendition(fg, bg, hidden);
         if (hidden) ch = ' ';
       }
-      const Glyph& g = glyph_of(ch);
+      const Glyph& g = glyphs_->g[ch];
       const Shown now{ch, g.blank ? kAnyColour : fg, bg};
       Shown& before = shown_[y * kColumns + x];
       if (now == before || (skip_last && y == rows - 1 && x == kColumns - 1)) continue;
@@ -350,7 +356,8 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
       }
       drawn = true;
       move_to(x, y, out);
-      put_sgr(*caps_, mode_, now.fg, now.bg, pen_, kAnyColour, out);
+      if (put_sgr(*caps_, mode_, now.fg, now.bg, pen_, kAnyColour, out)) acs_on_ = -1;
+      if (glyphs_->uses_acs) put_acs(*caps_, g, acs_on_, out);
       out.put(g.bytes, g.len);
       // At the last column the terminal's cursor stays put (autowrap is off); after a glyph
       // that may be drawn wide its position is anybody's guess.
@@ -401,7 +408,9 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   if (caps_->sync) out.put("\x1b[?2026l");
 }
 
-void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermCaps& caps) {
+void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermCaps& caps,
+                  const GlyphSet& glyphs) {
+  int acs = -1;
   std::uint32_t fg_keys[16], bg_keys[16];
   palette_keys(m, mode, fg_keys, bg_keys);
   const int rows = visible_rows(m);
@@ -426,8 +435,9 @@ void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermC
         mono_rendition(fg, bg, hidden);
         if (hidden) ch = ' ';
       }
-      const Glyph& g = glyph_of(ch);
-      put_sgr(caps, mode, g.blank ? kAny : fg, bg, pen, kAny, out);
+      const Glyph& g = glyphs.g[ch];
+      if (put_sgr(caps, mode, g.blank ? kAny : fg, bg, pen, kAny, out)) acs = -1;
+      if (glyphs.uses_acs) put_acs(caps, g, acs, out);
       out.put(g.bytes, g.len);
       if (g.may_widen) {  // back to the column the next cell belongs in
         if (caps.column) {
@@ -442,8 +452,10 @@ void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermC
       }
     }
     put_string(caps.sgr0, out);
+    acs = -1;
     if (y < cursor_y) out.put("\r\n");
   }
+  if (glyphs.uses_acs) put_string(caps.acs_off, out);
 }
 
 }  // namespace con::term

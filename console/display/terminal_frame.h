@@ -8,6 +8,7 @@
 
 #include "console/cell.h"
 #include "console/display/terminal_caps.h"
+#include "console/display/terminal_charset.h"
 #include "console/display/terminal_colour.h"
 #include "console/video_memory.h"
 
@@ -40,12 +41,6 @@ class OutBuffer {
 };
 
 // The UTF-8 glyph of a code page 437 code.
-struct Glyph {
-  char bytes[4];
-  std::uint8_t len;
-  bool blank;      // shows no foreground (space, NUL, no-break space)
-  bool may_widen;  // some terminals draw it two cells wide (emoji-capable symbols)
-};
 const Glyph& glyph_of(std::uint8_t code);
 
 // The colours and attributes the last SGR left the terminal with (kUnknown: not known).
@@ -64,6 +59,8 @@ class FrameWriter {
   // The strings the terminal takes (xterm's by default); kept by reference. A change repaints.
   void set_caps(const TermCaps& caps);
   const TermCaps& caps() const { return *caps_; }
+  // The bytes of each glyph (UTF-8 by default); kept by reference. A change repaints.
+  void set_glyphs(const GlyphSet& glyphs);
   // The terminal's size; 0 where unknown. A change repaints everything.
   void set_size(int columns, int rows);
   // The terminal's contents are unknown (start, resize, return from a suspend).
@@ -93,6 +90,8 @@ class FrameWriter {
 
   ColourMode mode_;
   const TermCaps* caps_ = &xterm_caps();
+  const GlyphSet* glyphs_ = &utf8_glyphs();
+  int acs_on_ = -1;  // the line-drawing set is in (-1: not known)
   int term_columns_ = 0, term_rows_ = 0;
   Shown shown_[kMaxRows * kColumns];
   bool full_ = true;    // repaint everything at the next frame
@@ -114,6 +113,6 @@ class FrameWriter {
 // rows above the cursor's row in their colours, then its row up to the cursor, colours reset,
 // so the shell's prompt continues where the program left its cursor.
 void final_screen(const Machine& m, ColourMode mode, OutBuffer& out,
-                  const TermCaps& caps = xterm_caps());
+                  const TermCaps& caps = xterm_caps(), const GlyphSet& glyphs = utf8_glyphs());
 
 }  // namespace con::term
