@@ -164,7 +164,8 @@ TEST(TerminalCharset, ProbeOnAPtyInEachSetShowsTheDocumentedGlyphs) {
   const Case cases[] = {
       {"LANG=C", {"LANG=C"}, nullptr, "ASCII", "#?\u2592", "?]0;X\u00b7?2J????[2J"},
       {"ISO-8859-1",
-       {"LANG=en_US.ISO-8859-1", "LOCPATH=" + locales},
+       // glibc keeps the LOCPATH it read to the end, which the leak checker would report.
+       {"LANG=en_US.ISO-8859-1", "LOCPATH=" + locales, "ASAN_OPTIONS=detect_leaks=0"},
        nullptr,
        "ISO-8859-1",
        "#?\u2592",
