@@ -160,22 +160,38 @@ TEST(TerminalCharset, ProbeOnAPtyInEachSetShowsTheDocumentedGlyphs) {
     const char* charset;  // the set the output is read in
     const char* row1;     // █☺░
     const char* row2;     // ← ] 0 ; X BEL CSI 2 J DCS OSC DEL ← [ 2 J
+    const char* typed;    // é in that set, then a
+    const char* codes;    // what the probe read
   };
   const Case cases[] = {
-      {"LANG=C", {"LANG=C"}, nullptr, "ASCII", "#?\u2592", "?]0;X\u00b7?2J????[2J"},
+      {"LANG=C",
+       {"LANG=C"},
+       nullptr,
+       "ASCII",
+       "#?\u2592",
+       "?]0;X\u00b7?2J????[2J",
+       "\xc3\xa9"
+       "a",
+       "97"},
       {"ISO-8859-1",
        // glibc keeps the LOCPATH it read to the end, which the leak checker would report.
        {"LANG=en_US.ISO-8859-1", "LOCPATH=" + locales, "ASAN_OPTIONS=detect_leaks=0"},
        nullptr,
        "ISO-8859-1",
        "#?\u2592",
-       "?]0;X\u00b7\u00a22J\u00c9\u00a5??[2J"},
+       "?]0;X\u00b7\u00a22J\u00c9\u00a5??[2J",
+       "\xe9"
+       "a",
+       "130 97"},
       {"--charset=cp437",
        {"LANG=C.UTF-8"},
        "--charset=cp437",
        "CP437",
        "\u2588?\u2591",
-       "?]0;X\u00b7?2J????[2J"},
+       "?]0;X\u00b7?2J????[2J",
+       "\x82"
+       "a",
+       "130 97"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,16 +204,17 @@ TEST(TerminalCharset, ProbeOnAPtyInEachSetShowsTheDocumentedGlyphs) {
     env.push_back("COLORTERM=truecolor");
     std::vector<std::string> argv = {kProbe};
     if (c.option) argv.push_back(c.option);
-    const support::PtyRun run = support::run_on_pty(argv, env, {{"PROBE", "q"}});
+    const support::PtyRun run = support::run_on_pty(argv, env, {{"PROBE", c.typed}, {"97", "q"}});
     EXPECT_EQ(run.status, 0);
     // The program's own screen, before it gives the main screen back.
     const std::string shown = run.output.substr(0, run.output.find("\x1b[?1049l"));
     std::string utf8;
     ASSERT_TRUE(decode(shown, c.charset, utf8)) << "bytes not valid in " << c.charset;
-    const std::vector<std::string> rows = screen_rows(utf8, 3);
+    const std::vector<std::string> rows = screen_rows(utf8, 4);
     EXPECT_EQ(rows[0], "PROBE");
     EXPECT_EQ(rows[1], c.row1);
     EXPECT_EQ(rows[2], c.row2);
+    EXPECT_EQ(rows[3], c.codes) << "typed text read in the same set";
   }
 }
 

@@ -62,7 +62,9 @@ class TerminalDisplay final : public Display {
       mode = ColourMode::truecolor;
     Charset charset = Charset::locale;
     if (!platform_options.charset.empty()) parse_charset(platform_options.charset.c_str(), charset);
-    build_glyphs(charset, user_locale_charset(), caps_, glyphs_);
+    const LocaleCharset locale = user_locale_charset();
+    build_glyphs(charset, locale, caps_, glyphs_);
+    if (input_codes(charset, locale, input_codes_)) keys_.set_upper_half(input_codes_);
     std::string enter = caps_.enter_screen + caps_.wrap_off;
     if (glyphs_.uses_acs) enter += caps_.acs_enable;
     if (!tty_open(fds_, enter, leave_string(), error)) return false;
@@ -292,6 +294,7 @@ class TerminalDisplay final : public Display {
   TtyFds fds_;
   TermCaps caps_;
   GlyphSet glyphs_;
+  std::uint8_t input_codes_[128];  // typed text in a set of one byte per character
   QueryAnswers answers_;
   bool ask_truecolor_ = false;  // 24-bit colours wait for the terminal's answer
   FrameWriter writer_;

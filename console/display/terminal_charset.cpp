@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <cstring>
 #include <cwchar>
@@ -168,6 +169,10 @@ class Converter {
   iconv_t cd_;
 };
 
+bool is_utf8(const std::string& codeset) {
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
 }  // namespace
 
 bool parse_charset(const char* name, Charset& out) {
@@ -227,11 +232,36 @@ const GlyphSet& utf8_glyphs() {
   return set;
 }
 
+bool input_codes(Charset charset, const LocaleCharset& locale, std::uint8_t codes[128]) {
+  if (charset == Charset::locale && is_utf8(locale.codeset)) charset = Charset::utf8;
+  if (charset == Charset::utf8) return false;
+  std::memset(codes, 0, 128);
+  if (charset == Charset::cp437) {
+    for (int b = 0x80; b < 0x100; ++b) codes[b - 0x80] = static_cast<std::uint8_t>(b);
+  } else if (charset == Charset::locale) {
+    iconv_t cd = iconv_open("UTF-8", locale.codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return true;
+    for (int b = 0x80; b < 0x100; ++b) {
+      char in = static_cast<char>(b), out[8];
+      char *in_p = &in, *out_p = out;
+      std::size_t in_left = 1, out_left = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<std::size_t>(-1)) continue;
+      char32_t u = 0;
+      const std::size_t len = sizeof out - out_left;
+      if (utf8_decode(out, len, u) != len) continue;
+      const int code = unicode_to_cp437(u);
+      if (code >= 0x80) codes[b - 0x80] = static_cast<std::uint8_t>(code);
+    }
+    iconv_close(cd);
+  }
+  return true;
+}
+
 void build_glyphs(Charset charset, const LocaleCharset& locale, const TermCaps& caps,
                   GlyphSet& out) {
   const std::string& codeset = locale.codeset;
-  const bool locale_utf8 =
-      strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+  const bool locale_utf8 = is_utf8(codeset);
   if (charset == Charset::locale && locale_utf8) charset = Charset::utf8;
   fill_utf8(out);
   if (charset != Charset::utf8) {

@@ -53,6 +53,11 @@ LocaleCharset user_locale_charset();
 void build_glyphs(Charset charset, const LocaleCharset& locale, const TermCaps& caps,
                   GlyphSet& out);
 
+// What typed text is read as, in the same set: false for UTF-8; else codes[b - 0x80] is the
+// code page 437 code that byte b of the upper half types (0: none; ASCII types none, and a set
+// of several bytes per character only the characters of one byte).
+bool input_codes(Charset charset, const LocaleCharset& locale, std::uint8_t codes[128]);
+
 // UTF-8, every glyph its own (what today's terminals take).
 const GlyphSet& utf8_glyphs();
 

@@ -244,6 +244,12 @@ void KeyDecoder::settle(bool timed_out) {
 
 KeyDecoder::Verdict KeyDecoder::decide(bool timed_out, Keystroke& out, std::size_t& used) const {
   const std::uint8_t b0 = buf_[0];
+  if (b0 >= 0x80 && upper_half_ != nullptr) {
+    used = 1;
+    if (upper_half_[b0 - 0x80] == 0) return Verdict::drop;
+    out = plain_key(upper_half_[b0 - 0x80]);
+    return Verdict::key;
+  }
   if (b0 >= 0x80) return decide_utf8(timed_out, out, used);
   if (b0 != kEsc) {
     out = ascii_key(b0);

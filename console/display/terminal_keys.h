@@ -54,6 +54,10 @@ class KeyDecoder {
   bool time_out();
   // An unfinished sequence waits for more bytes or the timeout.
   bool pending() const { return len_ > 0; }
+  // Text comes in a character set of one byte per character (the locale's, or code page
+  // 437): codes[b - 0x80] is the code page 437 code a byte b of the upper half types, 0 for
+  // none. Kept by reference; nullptr (the default) reads UTF-8.
+  void set_upper_half(const std::uint8_t* codes) { upper_half_ = codes; }
 
  private:
   enum class Verdict { key, drop, wait };
@@ -81,6 +85,7 @@ class KeyDecoder {
   // skipped up to its end.
   std::uint8_t buf_[64];
   std::size_t len_ = 0;
+  const std::uint8_t* upper_half_ = nullptr;
   enum class Skip : std::uint8_t { none, csi, string, string_esc };
   Skip skip_ = Skip::none;
 
