@@ -13,6 +13,8 @@
 #include "console/cp437.h"
 #include "console/display/terminal_caps.h"
 #include "console/display/terminal_charset.h"
+#include "console/display/terminal_frame.h"
+#include "console/machine.h"
 #include "gtest/gtest.h"
 #include "tests/support/pty.h"
 
@@ -83,6 +85,74 @@ TEST(TerminalCharset, GlyphsASetLacksAreDrawnByTheirFallbacks) {
   EXPECT_FALSE(wide.g['A'].may_widen);
   EXPECT_FALSE(utf8_glyphs().g[0xc4].may_widen);
   EXPECT_TRUE(utf8_glyphs().g[0x01].may_widen);  // ☺, drawn as an emoji by some terminals
+}
+
+// A terminal of an East Asian locale that draws every symbol two cells wide: where each glyph
+// of the output starts, by row and column.
+std::vector<std::vector<char32_t>> wide_terminal(const std::string& out, int rows) {
+  std::vector<std::vector<char32_t>> screen(rows, std::vector<char32_t>(80, 0));
+  int row = 0, col = 0;
+  for (std::size_t i = 0; i < out.size();) {
+    if (out[i] == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
+      std::size_t j = i + 2;
+      std::vector<int> params(1, 0);
+      while (j < out.size() && !(out[j] >= 0x40 && out[j] <= 0x7e)) {
+        if (out[j] == ';') params.push_back(0);
+        if (out[j] >= '0' && out[j] <= '9') params.back() = params.back() * 10 + (out[j] - '0');
+        ++j;
+      }
+      const char final = j < out.size() ? out[j] : 0;
+      if (final == 'H') {
+        row = std::max(params[0], 1) - 1;
+        col = params.size() > 1 ? std::max(params[1], 1) - 1 : 0;
+      } else if (final == 'C') {
+        col += std::max(params[0], 1);
+      } else if (final == 'G') {
+        col = std::max(params[0], 1) - 1;
+      }
+      i = j + 1;
+    } else if (out[i] == '\r') {
+      col = 0;
+      ++i;
+    } else if (out[i] == '\n') {
+      ++row;
+      ++i;
+    } else {
+      char32_t u = 0;
+      const std::size_t n = con::utf8_decode(out.data() + i, out.size() - i, u);
+      if (row < rows && col < 80) screen[row][col] = u;
+      col += u < 0x80 ? 1 : 2;
+      i += n == 0 ? 1 : n;
+    }
+  }
+  return screen;
+}
+
+TEST(TerminalCharset, RowsStayEightyColumnsWhereSymbolsAreDrawnWide) {
+  con::machine_reset(true);
+  con::Machine& m = con::machine;
+  m.video.cursor_shape = con::CursorShape::hidden;
+  const std::uint8_t kRow[] = {0xc9, 0xcd, 0xcd, 'A', 0xb0, 0xb1, 'B', 0xbb, 0x01, 'x'};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 80; ++x)
+      m.video.cells[y * 80 + x] = con::make_cell(kRow[(x + y) % sizeof kRow], 0x07);
+  GlyphSet wide;
+  build_glyphs(Charset::utf8, {"UTF-8", true}, xterm_caps(), wide);
+  FrameWriter w;
+  w.set_glyphs(wide);
+  OutBuffer out;
+  w.frame(m, true, out);
+  m.video.cursor_y = 2;  // the screen left on exit: rows 0 and 1 printed whole
+  OutBuffer last;
+  final_screen(m, ColourMode::truecolor, last, xterm_caps(), wide);
+  for (const std::string& bytes :
+       {std::string(out.data(), out.size()), "\x1b[1;1H" + std::string(last.data(), last.size())}) {
+    const auto screen = wide_terminal(bytes, 3);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 80; ++x)
+        ASSERT_EQ(screen[y][x], con::kCp437ToUnicode[kRow[(x + y) % sizeof kRow]])
+            << "row " << y << " column " << x;
+  }
 }
 
 // A private copy of the ISO-8859-1 locale, made once (localedef), so the test needs no root.
