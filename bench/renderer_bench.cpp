@@ -4,10 +4,15 @@
 // is measured. Counters: bytes of text per second, and cells written per second (written
 // characters, the 80 blanks of each erase-line and the cell a backspace blanks).
 //
+// Where libvterm is installed (Debian: libvterm-dev), the same pieces also go through a
+// libvterm terminal with its screen layer, as a peer to compare with in the same run.
+//
 //   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count
+//   renderer_bench --benchmark_filter=^read  the 1 MB JD-CH01 read from disk, and read and drawn
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +20,10 @@
 #include "console/machine.h"
 #include "tests/support/corpus.h"
 #include "viewer/renderer.h"
+
+#ifdef TVK_HAVE_VTERM
+#include <vterm.h>
+#endif
 
 namespace {
 
@@ -111,6 +120,55 @@ void BM_AllFiles(benchmark::State& state) {
   report(state, bytes, cells);
 }
 
+// One file read from disk as a file display reads it, alone or read and drawn in 25 rows.
+void BM_ReadFile(benchmark::State& state, std::filesystem::path path) {
+  const bool drawn = state.range(0) == 1;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    view::renderer.screen_rows = 25;
+    view::renderer.cursor_pos = 0;
+    view::renderer.scrollback_rows = 0;
+    bytes = 0;
+    support::for_each_piece(path, [&](const char* piece) {
+      bytes += std::strlen(piece);
+      if (drawn) view::ANSI_WRITE(piece);
+    });
+    benchmark::DoNotOptimize(view::renderer.video[0]);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes/s"] =
+      benchmark::Counter(static_cast<double>(bytes) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.SetLabel(drawn ? "read and drawn" : "read");
+}
+
+#ifdef TVK_HAVE_VTERM
+// The peer: a libvterm terminal of 80 columns with its screen layer (the cells it keeps), in
+// 8-bit mode so the art's code page 437 bytes arrive as single characters.
+void BM_AllFilesVterm(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::size_t bytes = 0;
+  std::size_t cells = 0;
+  for (const ArtFile& a : corpus) {
+    bytes += a.bytes;
+    cells += a.cells;
+  }
+  VTerm* vt = vterm_new(rows, 80);
+  vterm_set_utf8(vt, 0);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  for (auto _ : state) {
+    for (const ArtFile& a : corpus) {
+      vterm_screen_reset(screen, 1);
+      for (const std::string& p : a.pieces) vterm_input_write(vt, p.data(), p.size());
+    }
+    benchmark::ClobberMemory();
+  }
+  vterm_free(vt);
+  report(state, bytes, cells);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +181,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   benchmark::RegisterBenchmark("all", BM_AllFiles)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+#ifdef TVK_HAVE_VTERM
+  benchmark::RegisterBenchmark("all_libvterm", BM_AllFilesVterm)
+      ->Arg(25)
+      ->Arg(50)
+      ->Unit(benchmark::kMillisecond);
+#endif
+  const std::filesystem::path big = std::filesystem::path(TVK_CORPUS_DIR) / "JD-CH01.ANS";
+  if (std::filesystem::exists(big)) {
+    benchmark::RegisterBenchmark("read/JD-CH01.ANS", BM_ReadFile, big)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
+  }
   for (const ArtFile& a : corpus) {
     benchmark::RegisterBenchmark(a.name.c_str(), BM_File, &a)->Arg(25)->Arg(50);
   }
