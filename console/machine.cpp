@@ -69,6 +69,8 @@ void machine_reset(bool virtual_clock) {
   machine.next_frame_us = 0;
   machine.script_key_pending = false;
   machine.script_ended = false;
+  machine.last_status = 0;
+  machine.last_status_us = 0;
 }
 
 void machine_type_key(Machine& m, const std::uint8_t* codes, std::size_t n) {

@@ -24,12 +24,14 @@ struct Machine {
   std::uint8_t text_attr = 0x07;        // conio text attribute for cprintf and clrscr
   std::uint32_t bells = 0;              // bells rung since start
   std::uint32_t rand_seed = 1;
-  Display* display = nullptr;       // not owned; nullptr shows nothing
-  KeyScript* script = nullptr;      // not owned; nullptr reads the display's keyboard
-  std::uint64_t last_read_us = 0;   // when the last keystroke was read completely
-  std::uint64_t next_frame_us = 0;  // earliest moment for the next present
-  bool script_key_pending = false;  // a scripted keystroke sits unread in the buffer
-  bool script_ended = false;        // the program ended because the key script ran out
+  Display* display = nullptr;        // not owned; nullptr shows nothing
+  KeyScript* script = nullptr;       // not owned; nullptr reads the display's keyboard
+  std::uint64_t last_read_us = 0;    // when the last keystroke was read completely
+  std::uint64_t next_frame_us = 0;   // earliest moment for the next present
+  bool script_key_pending = false;   // a scripted keystroke sits unread in the buffer
+  bool script_ended = false;         // the program ended because the key script ran out
+  std::uint8_t last_status = 0;      // what the last read of the status port gave
+  std::uint64_t last_status_us = 0;  // and the clock's time of that read
   std::string program_name;
 };
 

@@ -4,6 +4,40 @@
 
 namespace con {
 
+namespace {
+
+// A read this soon after the last one belongs to the same polling loop.
+constexpr std::uint64_t kLoopGapUs = 100;
+
+// Polling the status port is a sync point. On virtual time a read takes a microsecond of bus
+// time. On real time a program waiting for the status to change would spin for up to a line
+// or a whole vertical blank; instead a read that follows the last one closely and would give
+// the same value moves the clock on to the moment the value changes, and the clock sleeps
+// off the lead in short naps. The program sees the same values in the same order, each at the
+// time it would have come, without keeping a processor busy.
+std::uint8_t read_input_status() {
+  Clock& clock = machine.clock;
+  std::uint8_t status;
+  if (clock.is_virtual) {
+    clock_advance(clock, 1);
+    status = input_status(clock_now_us(clock));
+  } else {
+    std::uint64_t now = clock_now_us(clock);
+    status = input_status(now);
+    if (status == machine.last_status && now <= machine.last_status_us + kLoopGapUs) {
+      now = next_status_change(now);
+      clock_run_ahead(clock, now);
+      status = input_status(now);
+    }
+    machine.last_status = status;
+    machine.last_status_us = now;
+  }
+  machine_sync(machine);
+  return status;
+}
+
+}  // namespace
+
 void outportb(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case 0x3c7:
@@ -35,14 +69,9 @@ std::uint8_t inportb(std::uint16_t port) {
       return read_p3c0(machine.attribute);
     case 0x3c1:
       return read_p3c1(machine.attribute);
-    case 0x3da: {
+    case 0x3da:
       attribute_flip_flop_reset(machine.attribute);
-      // A status read takes about a microsecond on the bus; polling it is a sync point.
-      clock_advance(machine.clock, 1);
-      const std::uint8_t status = input_status(clock_now_us(machine.clock));
-      machine_sync(machine);
-      return status;
-    }
+      return read_input_status();
     default:
       return 0xff;
   }

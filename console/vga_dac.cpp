@@ -74,4 +74,13 @@ std::uint8_t input_status(std::uint64_t clock_us) {
   return status;
 }
 
+std::uint64_t next_status_change(std::uint64_t clock_us) {
+  // No state lasts longer than the vertical blank, 49 lines (about 1.6 ms).
+  constexpr std::uint64_t kLongestUs = 2000;
+  const std::uint8_t now = input_status(clock_us);
+  std::uint64_t t = clock_us + 1;
+  while (t < clock_us + kLongestUs && input_status(t) == now) ++t;
+  return t;
+}
+
 }  // namespace con

@@ -37,5 +37,7 @@ std::uint8_t read_p3c8(const VgaDac& d);
 
 // Input status 1 at a moment of the display clock, in microseconds since the machine started.
 std::uint8_t input_status(std::uint64_t clock_us);
+// The first microsecond after clock_us at which input status 1 reads differently.
+std::uint64_t next_status_change(std::uint64_t clock_us);
 
 }  // namespace con

@@ -1,6 +1,7 @@
 // The console library, BIOS video and DAC ports as the programs rely on them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/ports.h"
+#include "console/vga_dac.h"
 
 namespace {
 
@@ -189,6 +191,31 @@ TEST_F(Conio, StatusPortFollowsTheDisplayClock) {
   }
   EXPECT_NEAR(retraces, 70, 1);
   EXPECT_NEAR(blank_starts, 31469 - 70 * 48, 100);  // lines, less those inside vertical blank
+}
+
+// On real time a polling loop is not left to spin: each read in the loop gives the status at
+// its next change, so the loop sees every change once, in order, at the moment it happens,
+// and the clock never runs more than a few milliseconds ahead of real time. (A read after the
+// process was held up longer than a loop's gap reads the present status instead.)
+TEST_F(Conio, StatusPortOnRealTimeGivesEachChangeInTurn) {
+  con::machine_reset(false);
+  std::uint8_t last = con::inportb(0x3da);
+  int at_changes = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint8_t s = con::inportb(0x3da);
+    const std::uint64_t t = machine.last_status_us;  // when the read took place
+    ASSERT_EQ(s, con::input_status(t)) << i;
+    if (s != last && con::input_status(t - 1) != s) ++at_changes;
+    last = s;
+  }
+  EXPECT_GE(at_changes, 2900);
+  // 3000 changes are about 1500 scan lines: some 48 ms the loop must really have waited.
+  const std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+  const std::int64_t real_us = (now_ns - machine.clock.real_start_ns) / 1000;
+  EXPECT_GE(static_cast<std::uint64_t>(real_us) + 2000, machine.last_status_us);
+  EXPECT_GE(machine.last_status_us, 40000u);
 }
 
 TEST_F(Conio, BiosVideoThroughRegisters) {
