@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,10 +30,19 @@ struct Xvfb {
       _exit(127);
     }
     close(fds[1]);
+    // The server writes the number and then a line end, and dies if that second write finds
+    // the pipe closed: read up to the line end before closing.
     char number[16] = {};
-    const ssize_t got = pid > 0 ? read(fds[0], number, sizeof number - 1) : 0;
+    std::size_t got = 0;
+    while (pid > 0 && got < sizeof number - 1) {
+      const ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+      if (number[got - 1] == '\n') break;
+    }
     close(fds[0]);
-    if (got > 0) display = ":" + std::to_string(std::atoi(number));
+    if (got > 0 && number[got - 1] == '\n') display = ":" + std::to_string(std::atoi(number));
   }
   ~Xvfb() {
     if (pid <= 0) return;
