@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/dos_path.h"
@@ -88,22 +89,27 @@ bool put_raw(DosFile* f, unsigned char c) {
   return ok;
 }
 
+// Fills the empty buffer from the host file, up to where the data ended when it was opened;
+// false at that end or on an error.
+bool refill(DosFile* f) {
+  f->pos = 0;
+  f->len = 0;
+  if (f->next_read >= f->read_end) return false;
+  const auto want = std::min(kBufferSize, static_cast<std::size_t>(f->read_end - f->next_read));
+  ssize_t n;
+  do {
+    n = read(f->fd, f->buf, want);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) f->failed = true;
+  if (n <= 0) return false;
+  f->len = static_cast<std::size_t>(n);
+  f->next_read += n;
+  return true;
+}
+
 // The next raw byte, or -1 at the end of the host file or on an error.
 int get_raw(DosFile* f) {
-  if (f->pos == f->len) {
-    f->pos = 0;
-    f->len = 0;
-    if (f->next_read >= f->read_end) return -1;
-    const auto want = std::min(kBufferSize, static_cast<std::size_t>(f->read_end - f->next_read));
-    ssize_t n;
-    do {
-      n = read(f->fd, f->buf, want);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) f->failed = true;
-    if (n <= 0) return -1;
-    f->len = static_cast<std::size_t>(n);
-    f->next_read += n;
-  }
+  if (f->pos == f->len && !refill(f)) return -1;
   return f->buf[f->pos++];
 }
 
@@ -232,19 +238,59 @@ int dos_fgetc(DosFile* f) {
   }
 }
 
+// Takes the line from the stream's buffer a stretch at a time: each stretch runs to the line
+// feed, the room left or the first CR or 1Ah, whichever comes first, and is copied whole. The
+// result is what reading the bytes one by one with dos_fgetc would give.
 char* dos_fgets(char* buf, int n, DosFile* f) {
   if (buf == nullptr || n <= 0 || !valid(f)) return nullptr;
-  bool failed_before = f->failed;
-  int count = 0;
-  while (count < n - 1) {
-    int c = dos_fgetc(f);
-    if (c < 0) {
-      if (count == 0 || (f->failed && !failed_before)) return nullptr;
+  const bool failed_before = f->failed;
+  const auto room = static_cast<std::size_t>(n - 1);
+  std::size_t count = 0;
+  bool ended = false;  // the data ended, or reading failed, before the line did
+  while (count < room) {
+    if (f->writing) {
+      f->failed = true;
+      ended = true;
       break;
     }
-    buf[count++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (f->at_end) {
+      ended = true;
+      break;
+    }
+    if (f->pos == f->len && !refill(f)) {
+      f->at_end = !f->failed;
+      ended = true;
+      break;
+    }
+    const unsigned char* from = f->buf + f->pos;
+    std::size_t span = std::min(f->len - f->pos, room - count);
+    if (const void* lf = std::memchr(from, '\n', span)) {
+      span = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from) + 1;
+    }
+    std::size_t take = span;
+    if (f->text) {
+      const void* cr = std::memchr(from, '\r', span);
+      const std::size_t before_cr =
+          cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - from) : span;
+      const void* eof = std::memchr(from, 0x1A, before_cr);
+      take =
+          eof ? static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - from) : before_cr;
+    }
+    std::memcpy(buf + count, from, take);
+    count += take;
+    f->pos += take;
+    if (take < span) {
+      if (from[take] == '\r') {
+        ++f->pos;  // dropped
+        continue;
+      }
+      f->at_end = true;  // the 1Ah stays unread, so ftell names the byte that ended the data
+      ended = true;
+      break;
+    }
+    if (from[span - 1] == '\n') break;
   }
+  if (ended && (count == 0 || (f->failed && !failed_before))) return nullptr;
   buf[count] = '\0';
   return buf;
 }

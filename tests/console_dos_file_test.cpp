@@ -98,6 +98,51 @@ TEST_F(DosFileTest, LineReadsFollowTheTextRules) {
   }
 }
 
+// Lines are taken from the stream's buffer in stretches; across buffer refills, CRs on either
+// side of a refill and line ends at every place, they must be what byte reads give.
+TEST_F(DosFileTest, LineReadsAgreeWithByteReadsAcrossBufferRefills) {
+  std::string bytes;
+  unsigned seed = 7;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned r = (seed >> 16) % 16;
+    bytes += r == 0 ? '\r' : r == 1 ? '\n' : static_cast<char>('a' + r);
+  }
+  bytes +=
+      "tail\x1A"
+      "behind the end\n";
+  write_host("in.txt", bytes);
+  for (int n : {2, 3, 80, 1500, 5000}) {
+    for (const char* mode : {"r", "rb"}) {
+      SCOPED_TRACE(std::string(mode) + " n=" + std::to_string(n));
+      con::DosFile* lines = con::dos_fopen(path("in.txt").c_str(), mode);
+      con::DosFile* chars = con::dos_fopen(path("in.txt").c_str(), mode);
+      ASSERT_NE(lines, nullptr);
+      ASSERT_NE(chars, nullptr);
+      std::vector<char> buf(static_cast<std::size_t>(n));
+      for (;;) {
+        std::string want;
+        int c = 0;
+        while (static_cast<int>(want.size()) < n - 1 && (c = con::dos_fgetc(chars)) >= 0) {
+          want += static_cast<char>(c);
+          if (c == '\n') break;
+        }
+        char* got = con::dos_fgets(buf.data(), n, lines);
+        if (want.empty()) {
+          ASSERT_EQ(got, nullptr);
+          break;
+        }
+        ASSERT_EQ(got, buf.data());
+        ASSERT_EQ(std::string(buf.data()), want);
+      }
+      EXPECT_EQ(con::dos_feof(lines), con::dos_feof(chars));
+      EXPECT_EQ(con::dos_ftell(lines), con::dos_ftell(chars));
+      con::dos_fclose(lines);
+      con::dos_fclose(chars);
+    }
+  }
+}
+
 TEST_F(DosFileTest, SeekAndTellUseHostOffsets) {
   // 10 bytes, an end-of-file mark, then a record behind it as art files carry one.
   write_host("art.ans", std::string("0123\r\n6789\x1A") + "SAUCE\r\nXY");
