@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
       ->Arg(50)
       ->Unit(benchmark::kMillisecond);
 #endif
-  const std::filesystem::path big = std::filesystem::path(TVK_CORPUS_DIR) / "JD-CH01.ANS";
+  const std::filesystem::path big = support::corpus_dir() / "JD-CH01.ANS";
   if (std::filesystem::exists(big)) {
     benchmark::RegisterBenchmark("read/JD-CH01.ANS", BM_ReadFile, big)
         ->Arg(0)
