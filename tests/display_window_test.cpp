@@ -541,18 +541,21 @@ TEST_F(WindowDisplayTest, TitledAfterTheProgramAndTakesKeys) {
 
 // The colour at a point of the picture (720x400 coordinates), read from the window.
 Pixel window_pixel(SDL_Window* w, int x, int y) {
-  SDL_Renderer* r = SDL_GetRenderer(w);
-  int out_w = 0;
-  int out_h = 0;
-  SDL_GetRendererOutputSize(r, &out_w, &out_h);
+  SDL_Surface* s = SDL_GetWindowSurface(w);
   // The 4:3 picture fills the window's width or height, centred.
-  const int pw = std::min(out_w, out_h * 4 / 3);
+  const int pw = std::min(s->w, s->h * 4 / 3);
   const int ph = pw * 3 / 4;
-  const SDL_Rect at{(out_w - pw) / 2 + x * pw / con::kScreenWidth,
-                    (out_h - ph) / 2 + y * ph / con::kScreenHeight, 1, 1};
+  const int at_x = (s->w - pw) / 2 + x * pw / con::kScreenWidth;
+  const int at_y = (s->h - ph) / 2 + y * ph / con::kScreenHeight;
   Uint32 px = 0;
-  SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_RGB888, &px, 4);
-  return px & 0xffffff;
+  std::memcpy(
+      &px, static_cast<const Uint8*>(s->pixels) + at_y * s->pitch + at_x * s->format->BytesPerPixel,
+      s->format->BytesPerPixel);
+  Uint8 r = 0;
+  Uint8 g = 0;
+  Uint8 b = 0;
+  SDL_GetRGB(px, s->format, &r, &g, &b);
+  return Pixel{static_cast<Pixel>(r << 16 | g << 8 | b)};
 }
 
 TEST_F(WindowDisplayTest, ShowsChangesAndOnlyThen) {
@@ -567,21 +570,27 @@ TEST_F(WindowDisplayTest, ShowsChangesAndOnlyThen) {
   const int x = 40 * 9 + 4;
   const int y = 12 * 16 + 6;
   EXPECT_EQ(window_pixel(w, x, y), Pixel{0x0000aa});
+  EXPECT_EQ(window_pixel(w, x + 9 * 2, y), Pixel{0x0000aa});
 
-  // Something else drawn on the window stays while the screen does not change.
-  SDL_Renderer* r = SDL_GetRenderer(w);
-  SDL_SetRenderDrawColor(r, 255, 0, 255, 255);
-  SDL_RenderClear(r);
-  SDL_RenderPresent(r);
+  // Something else drawn on the window stays while the screen does not change (the cursor's
+  // own cell may change with its blinking).
+  SDL_Surface* s = SDL_GetWindowSurface(w);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 0, 255));
   display_->present(con::machine);
-  EXPECT_EQ(window_pixel(w, x, y), Pixel{0xff00ff});
+  EXPECT_EQ(window_pixel(w, x + 9 * 2, y), Pixel{0xff00ff});
 
-  // A solid cursor covers the whole cell in its foreground colour while it shows.
+  // A solid cursor covers the whole cell in its foreground colour while it shows; only its
+  // cell is drawn again.
   con::machine.video.cursor_shape = con::CursorShape::solid;
   while (!con::blink_phase_at(con::clock_now_us(con::machine.clock)).cursor_on) SDL_Delay(5);
   display_->present(con::machine);
   EXPECT_EQ(window_pixel(w, x, y), Pixel{0xffff55});
-  EXPECT_EQ(window_pixel(w, x + 9 * 2, y), Pixel{0x0000aa});
+  EXPECT_EQ(window_pixel(w, x + 9 * 2, y), Pixel{0xff00ff});
+
+  // A changed cell is drawn.
+  con::machine.video.cells[12 * con::kColumns + 42] = con::make_cell(' ', 0x4e);
+  display_->present(con::machine);
+  EXPECT_EQ(window_pixel(w, x + 9 * 2, y), Pixel{0xaa0000});
 }
 
 TEST_F(WindowDisplayTest, ClosingTheWindowHangsUp) {
@@ -675,7 +684,8 @@ class XUser {
            get(fetch_name_, "XFetchName") && get(free_, "XFree") &&
            get(query_tree_, "XQueryTree") && get(intern_atom_, "XInternAtom") &&
            get(send_event_, "XSendEvent") && get(flush_, "XFlush") &&
-           get(keycode_, "XKeysymToKeycode");
+           get(keycode_, "XKeysymToKeycode") && get(set_error_handler_, "XSetErrorHandler") &&
+           (set_error_handler_(&ignore_error), true);
   }
   ~XUser() {
     disconnect();
@@ -747,6 +757,10 @@ class XUser {
     return found;
   }
 
+  // Xlib's own handler ends the process on any error, which would leave the server and the
+  // program running; a failed request shows in the test's own checks instead.
+  static int ignore_error(::Display*, XErrorEvent*) { return 0; }
+
   void* lib_ = nullptr;
   ::Display* display_ = nullptr;
   Window window_ = 0;
@@ -759,6 +773,8 @@ class XUser {
   Status (*send_event_)(::Display*, Window, Bool, long, XEvent*) = nullptr;
   int (*flush_)(::Display*) = nullptr;
   KeyCode (*keycode_)(::Display*, KeySym) = nullptr;
+  int (*(*set_error_handler_)(int (*)(::Display*, XErrorEvent*)))(::Display*,
+                                                                  XErrorEvent*) = nullptr;
 };
 
 // Waits up to seconds for the process to end; its wait status, or -1 (and it is killed).

@@ -1,13 +1,17 @@
 // The window display: the text screen drawn with the VGA font into a 720x400 picture, shown
 // in an SDL window at the 4:3 shape of a VGA monitor (F12 switches to square pixels),
-// Alt+Enter for full screen. Only rows that changed are drawn again, and the window is only
-// presented when something on it changed.
+// Alt+Enter for full screen. The picture is kept in the window's own surface: only cells that
+// changed are drawn and scaled again (a blink phase: the blinking cells; the cursor: its
+// cell), and only those parts of the window are pushed to the screen, so a program waiting
+// for a key costs next to nothing.
 #include "console/display/window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "console/display.h"
@@ -38,18 +42,18 @@ class WindowDisplay final : public Display {
 
  private:
   bool handle(Machine& m, const SDL_Event& ev);
-  void repaint(int first_line = 0, int end_line = kScreenHeight);
+  void lay_out();
+  void repaint_all();
+  void scale(const SDL_Rect& from, SDL_Rect& to);
   void place(int out_w, int out_h, SDL_Rect& dest) const;
   void teardown();
 
   const VgaFont* font_ = nullptr;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;     // the 720x400 picture
-  SDL_Texture* prescaled_ = nullptr;  // the picture at whole multiples, for sharp scaling
-  int prescaled_w_ = 0;
-  int prescaled_h_ = 0;
-  bool prescaled_stale_ = true;  // lost or never filled: copy the whole picture again
+  SDL_Surface* surface_ = nullptr;  // the window's own pixels; replaced when its size changes
+  SDL_Rect dest_{0, 0, 1, 1};       // where the picture goes in the window
+  std::vector<int> source_x_;       // for each column of dest_, the picture's column
+  std::vector<int> source_y_;       // for each line of dest_, the picture's line
   bool video_started_ = false;
   WindowBeep beep_;
   std::vector<Pixel> pixels_ = std::vector<Pixel>(kScreenWidth * kScreenHeight);
@@ -73,11 +77,26 @@ class WindowDisplay final : public Display {
   bool swallow_text_ = false;  // the key just handled also sends text input (Alt-letters)
 };
 
+// A graphics card the kernel drives shows as a render node.
+bool has_render_node() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
 bool WindowDisplay::open(const Machine& m, std::string& error) {
   font_ = vga_font(error);
   if (font_ == nullptr) return false;
   // The platform handles SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Without a graphics card SDL would put the window's pixels through a software OpenGL
+  // that redraws the whole window for every change; the plain surface pushes only what
+  // changed. Where there is a card (a render node), SDL chooses, unless the user did.
+  if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr && !has_render_node()) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -108,19 +127,14 @@ bool WindowDisplay::open(const Machine& m, std::string& error) {
   const std::string title = m.program_name.empty() ? "tvk" : m.program_name;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr) {
-    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                kScreenWidth, kScreenHeight);
-  }
-  if (screen_ == nullptr) {
+  if (window_ != nullptr) surface_ = SDL_GetWindowSurface(window_);
+  if (surface_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     teardown();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
-  SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+  lay_out();
   SDL_StartTextInput();
   drawn_ = false;
   rung_bells_ = m.bells;
@@ -129,13 +143,8 @@ bool WindowDisplay::open(const Machine& m, std::string& error) {
 
 void WindowDisplay::teardown() {
   beep_.close();
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (screen_ != nullptr) SDL_DestroyTexture(screen_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  prescaled_ = nullptr;
-  screen_ = nullptr;
-  renderer_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);  // the surface goes with it
+  surface_ = nullptr;
   window_ = nullptr;
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_started_ = false;
@@ -146,7 +155,7 @@ void WindowDisplay::close(const Machine&) {
 }
 
 void WindowDisplay::present(const Machine& m) {
-  if (screen_ == nullptr) return;
+  if (surface_ == nullptr) return;
   if (m.bells != rung_bells_) {
     rung_bells_ = m.bells;
     beep_.ring();
@@ -165,36 +174,49 @@ void WindowDisplay::present(const Machine& m) {
                             m.video.cursor_x != shown_cursor_x_ ||
                             m.video.cursor_y != shown_cursor_y_;
   const bool blink_turned = phase.blink_on != shown_phase_.blink_on;
+  const BlinkPhase drawn_phase{phase.blink_on, cursor};
+  const int height = cell_height(rows);
 
-  int first = rows;
-  int last = -1;
+  SDL_Rect changed[kMaxRows];  // in the picture: the changed cells of each row, first to last
+  int n_changed = 0;
   bool any_blink = false;
   for (int r = 0; r < rows; ++r) {
     const cell* now = m.video.cells + r * kColumns;
     cell* shown = shown_cells_ + r * kColumns;
-    bool row_blinks = false;
-    for (int c = 0; c < kColumns; ++c)
-      row_blinks = row_blinks || attr_blink(cell_attr(now[c]), blink_bit);
-    any_blink = any_blink || row_blinks;
-    const bool dirty = everything || (blink_turned && row_blinks) ||
-                       std::memcmp(now, shown, kColumns * sizeof(cell)) != 0 ||
-                       (cursor_moved && (r == m.video.cursor_y || r == shown_cursor_y_));
-    if (!dirty) continue;
+    int first = kColumns;
+    int last = -1;
+    for (int c = 0; c < kColumns; ++c) {
+      const bool blinks = attr_blink(cell_attr(now[c]), blink_bit);
+      any_blink = any_blink || blinks;
+      if (now[c] != shown[c] || (blink_turned && blinks)) {
+        first = std::min(first, c);
+        last = c;
+      }
+    }
+    if (everything) {
+      first = 0;
+      last = kColumns - 1;
+    }
+    if (cursor_moved) {
+      for (const auto& [x, y] : {std::pair{m.video.cursor_x, m.video.cursor_y},
+                                 std::pair{shown_cursor_x_, shown_cursor_y_}}) {
+        if (y == r && x >= 0 && x < kColumns) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      }
+    }
+    if (last < 0) continue;
     std::memcpy(shown, now, kColumns * sizeof(cell));
-    first = std::min(first, r);
-    last = r;
+    draw_text_rows(m, *font_, drawn_phase, colours, pixels_.data(), r, r + 1);
+    changed[n_changed++] = {first * kCellWidth, r * height, (last + 1 - first) * kCellWidth,
+                            height};
   }
   animated_ = any_blink || cursor_shape_shown;
   shown_phase_ = phase;
   shown_blink_bit_ = blink_bit;
-  if (last < 0) return;
+  if (n_changed == 0) return;
 
-  draw_text_rows(m, *font_, BlinkPhase{phase.blink_on, cursor}, colours, pixels_.data(), first,
-                 last + 1);
-  const int height = cell_height(rows);
-  const SDL_Rect changed{0, first * height, kScreenWidth, (last + 1 - first) * height};
-  SDL_UpdateTexture(screen_, &changed, pixels_.data() + changed.y * kScreenWidth,
-                    kScreenWidth * static_cast<int>(sizeof(Pixel)));
   drawn_ = true;
   shown_rows_ = rows;
   std::memcpy(shown_colours_, colours, sizeof colours);
@@ -202,7 +224,72 @@ void WindowDisplay::present(const Machine& m) {
   shown_shape_ = m.video.cursor_shape;
   shown_cursor_x_ = m.video.cursor_x;
   shown_cursor_y_ = m.video.cursor_y;
-  repaint(changed.y, changed.y + changed.h);
+  if (everything) {
+    repaint_all();
+    return;
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  for (int i = 0; i < n_changed; ++i) scale(changed[i], changed[i]);
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  SDL_UpdateWindowSurfaceRects(window_, changed, n_changed);
+}
+
+// The window's size or the picture's shape changed: where each pixel of the window comes from.
+void WindowDisplay::lay_out() {
+  place(surface_->w, surface_->h, dest_);
+  source_x_.resize(static_cast<std::size_t>(dest_.w));
+  source_y_.resize(static_cast<std::size_t>(dest_.h));
+  for (int x = 0; x < dest_.w; ++x)
+    source_x_[x] = static_cast<int>(std::int64_t{x} * kScreenWidth / dest_.w);
+  for (int y = 0; y < dest_.h; ++y)
+    source_y_[y] = static_cast<int>(std::int64_t{y} * kScreenHeight / dest_.h);
+}
+
+// The picture's rectangle from, scaled into its place in the window (each window pixel takes
+// the nearest picture pixel); to becomes the part of the window that changed.
+void WindowDisplay::scale(const SDL_Rect& from, SDL_Rect& to) {
+  // The window pixels whose picture pixel lies in from.
+  auto first_at = [](int source, int dest_size, int source_size) {
+    return static_cast<int>((std::int64_t{source} * dest_size + source_size - 1) / source_size);
+  };
+  const int x0 = first_at(from.x, dest_.w, kScreenWidth);
+  const int x1 = first_at(from.x + from.w, dest_.w, kScreenWidth);
+  const int y0 = first_at(from.y, dest_.h, kScreenHeight);
+  const int y1 = first_at(from.y + from.h, dest_.h, kScreenHeight);
+  const SDL_PixelFormat* format = surface_->format;
+  const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xff0000 &&
+                      format->Gmask == 0xff00 && format->Bmask == 0xff;
+  const Pixel alpha = format->Amask;
+  for (int y = y0; y < y1; ++y) {
+    const Pixel* source = pixels_.data() + source_y_[y] * kScreenWidth;
+    auto* line = reinterpret_cast<std::uint8_t*>(surface_->pixels) +
+                 static_cast<std::ptrdiff_t>(y + dest_.y) * surface_->pitch;
+    if (direct) {
+      auto* out = reinterpret_cast<Pixel*>(line) + dest_.x;
+      for (int x = x0; x < x1; ++x) out[x] = source[source_x_[x]] | alpha;
+    } else {
+      for (int x = x0; x < x1; ++x) {
+        const Pixel p = source[source_x_[x]];
+        const Uint32 v = SDL_MapRGB(format, (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+        std::memcpy(line + static_cast<std::ptrdiff_t>(x + dest_.x) * format->BytesPerPixel, &v,
+                    format->BytesPerPixel);
+      }
+    }
+  }
+  to = {dest_.x + x0, dest_.y + y0, x1 - x0, y1 - y0};
+}
+
+// The whole window again: black around the picture, the picture, all of it pushed.
+void WindowDisplay::repaint_all() {
+  if (surface_ == nullptr) return;
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  if (drawn_) {
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    SDL_Rect all{0, 0, kScreenWidth, kScreenHeight};
+    scale(all, all);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  }
+  SDL_UpdateWindowSurface(window_);
 }
 
 // Where the picture goes in a window of that size: centred, as large as fits in the chosen
@@ -226,51 +313,6 @@ void WindowDisplay::place(int out_w, int out_h, SDL_Rect& dest) const {
   dest = {(out_w - w) / 2, (out_h - h) / 2, std::max(w, 1), std::max(h, 1)};
 }
 
-// The picture goes up to whole multiples of its pixels without smoothing, then to its place
-// with smoothing, so no dot is ever blurred by more than one pixel of the window. Only the
-// picture's lines first_line to end_line-1 changed since the last repaint.
-void WindowDisplay::repaint(int first_line, int end_line) {
-  int out_w = 0;
-  int out_h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) {
-    return;
-  }
-  SDL_Rect dest;
-  place(out_w, out_h, dest);
-  const int kx = (dest.w + kScreenWidth - 1) / kScreenWidth;
-  const int ky = (dest.h + kScreenHeight - 1) / kScreenHeight;
-  SDL_Texture* source = screen_;
-  const bool exact = dest.w == kx * kScreenWidth && dest.h == ky * kScreenHeight;
-  if (!exact && SDL_RenderTargetSupported(renderer_)) {
-    if (prescaled_ == nullptr || prescaled_w_ != kx * kScreenWidth ||
-        prescaled_h_ != ky * kScreenHeight) {
-      if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-      prescaled_w_ = kx * kScreenWidth;
-      prescaled_h_ = ky * kScreenHeight;
-      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                     prescaled_w_, prescaled_h_);
-      if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-      prescaled_stale_ = true;
-    }
-    if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-      if (prescaled_stale_) {
-        first_line = 0;
-        end_line = kScreenHeight;
-      }
-      const SDL_Rect from{0, first_line, kScreenWidth, end_line - first_line};
-      const SDL_Rect to{0, first_line * ky, prescaled_w_, (end_line - first_line) * ky};
-      if (from.h > 0) SDL_RenderCopy(renderer_, screen_, &from, &to);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      prescaled_stale_ = false;
-      source = prescaled_;
-    }
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &dest);
-  SDL_RenderPresent(renderer_);
-}
-
 // Handles one event; true when it typed a key.
 bool WindowDisplay::handle(Machine& m, const SDL_Event& ev) {
   switch (ev.type) {
@@ -278,16 +320,14 @@ bool WindowDisplay::handle(Machine& m, const SDL_Event& ev) {
       hang_up(129);
     case SDL_WINDOWEVENT:
       if (ev.window.event == SDL_WINDOWEVENT_CLOSE) hang_up(129);
-      if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        if (drawn_) repaint(0, 0);
+      if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // A new size brings a new surface.
+        surface_ = SDL_GetWindowSurface(window_);
+        if (surface_ != nullptr) lay_out();
+        repaint_all();
+      } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        if (surface_ != nullptr) SDL_UpdateWindowSurface(window_);
       }
-      return false;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      prescaled_stale_ = true;
-      drawn_ = false;  // the picture's texture may be lost too
-      present(m);
       return false;
     case SDL_KEYDOWN: {
       swallow_text_ = false;
@@ -304,7 +344,8 @@ bool WindowDisplay::handle(Machine& m, const SDL_Event& ev) {
       if (sym == SDLK_F12 && (mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT)) == 0) {
         if (ev.key.repeat == 0) {
           square_pixels_ = !square_pixels_;
-          if (drawn_) repaint(0, 0);
+          lay_out();
+          repaint_all();
         }
         return false;
       }
@@ -332,7 +373,7 @@ bool WindowDisplay::handle(Machine& m, const SDL_Event& ev) {
 }
 
 void WindowDisplay::poll_input(Machine& m, std::uint64_t deadline_us) {
-  if (screen_ == nullptr) return;
+  if (surface_ == nullptr) return;
   bool typed = false;
   for (;;) {
     const std::uint64_t now = clock_now_us(m.clock);
