@@ -23,7 +23,8 @@ class Display {
   virtual void close(const Machine& m) = 0;
 };
 
-// Makes the display of that name ("none", "terminal", "window"), or nullptr if unknown.
-Display* make_display(const std::string& name);
+// Makes the display of that name ("none", "terminal", "window"), or nullptr if unknown or
+// unavailable; why then says what is missing, when that is known.
+Display* make_display(const std::string& name, std::string& why);
 
 }  // namespace con

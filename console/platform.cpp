@@ -157,10 +157,15 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
     }
   }
 
-  std::unique_ptr<Display> display(make_display(display_name));
+  std::string why;
+  std::unique_ptr<Display> display(make_display(display_name, why));
   if (!display) {
-    std::fprintf(stderr, "%s: unknown or unavailable display '%s' (terminal, window, none)\n", name,
-                 display_name.c_str());
+    if (why.empty()) {
+      std::fprintf(stderr, "%s: unknown or unavailable display '%s' (terminal, window, none)\n",
+                   name, display_name.c_str());
+    } else {
+      std::fprintf(stderr, "%s: --display=%s: %s\n", name, display_name.c_str(), why.c_str());
+    }
     return 2;
   }
 
