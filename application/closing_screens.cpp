@@ -180,10 +180,11 @@ void build_send_to(const SendToSettings& settings, std::array<cell, 1040>& out) 
   }
   put_right(out, 13, settings.board, shade);
   put_right(out, 14, "Tavolk WHQ", [](int, int) { return std::uint8_t{0x04}; });
-  char phone[31];
-  std::strcpy(phone, settings.phone);
-  for (char& c : phone) {
-    if (c != '\0' && (c < '0' || c > '9')) c = '\xFA';
+  // Its digits, with every separator as a small dot.
+  char phone[sizeof settings.phone] = {};
+  for (std::size_t i = 0; i + 1 < sizeof phone && settings.phone[i] != '\0'; ++i) {
+    const char c = settings.phone[i];
+    phone[i] = c >= '0' && c <= '9' ? c : '\xFA';
   }
   put_right(out, 16, phone, [&](int i, int) {
     return phone[i] == '\xFA' ? std::uint8_t{0x04} : std::uint8_t{0x08};

@@ -144,6 +144,10 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
   }
 
   KeyScript script;
+  // However the start ends, the machine is not left pointing at this script.
+  struct ForgetScript {
+    ~ForgetScript() { machine.script = nullptr; }
+  } forget_script;
   if (!keys_path.empty()) {
     std::string text, error;
     if (!read_file(keys_path, text)) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -138,6 +139,26 @@ TEST(Platform, UsageErrorsExitWithTwo) {
     EXPECT_EQ(run(c.args, never_called), 2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos)
         << c.message;
+  }
+}
+
+// A display that cannot open ends the start: the machine must not keep the script that died
+// with it.
+TEST(Platform, AFailedStartLeavesNoScriptBehind) {
+  const ScratchDir scratch;
+  write_file(scratch.path + "/keys", "Enter\n");
+  const char* term = std::getenv("TERM");
+  const std::string saved = term ? term : "";
+  setenv("TERM", "dumb", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"tiny", "--display=terminal", "--keys=" + scratch.path + "/keys"}, never_called),
+            2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("TERM=dumb"), std::string::npos);
+  EXPECT_EQ(con::machine.script, nullptr);
+  if (term) {
+    setenv("TERM", saved.c_str(), 1);
+  } else {
+    unsetenv("TERM");
   }
 }
 
