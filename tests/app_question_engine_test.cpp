@@ -226,12 +226,30 @@ TEST_F(QuestionEngine, SecretAnswerShowsAsterisksAndIsWrittenAsTyped) {
   EXPECT_EQ(support::read_file(path), "pasS w0rd");
 }
 
+// With no application file the answer goes nowhere: not into another open file, not into a
+// new one, not to standard output.
 TEST_F(QuestionEngine, AnswerWithoutAnOpenFileWritesNothing) {
+  const support::ScratchDir scratch("/tmp/tvk-nofile.");
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.path);
+  con::DosFile* other = con::dos_fopen("OTHER.TXT", "w");
+  ASSERT_NE(other, nullptr);
+  app::FPTR = nullptr;
   script("\"lost\" Enter");
   app::QUESTION_SCREEN();
   app::CURSOR_AT(20, 15);
+  testing::internal::CaptureStdout();
   app::GET_ANSWER();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(con::dos_fclose(other), 0);
+  std::filesystem::current_path(old_cwd);
+
   EXPECT_EQ(snapshot_cells(con::snapshot_text(machine))[15], kAnswerRow);
+  EXPECT_EQ(support::read_file(scratch.path / "OTHER.TXT"), "");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(scratch.path))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"OTHER.TXT"});
 }
 
 // Records the sweep row of every frame the machine presents.

@@ -251,11 +251,27 @@ TEST_P(EachRole, WritesTheApplicationFile) {
 INSTANTIATE_TEST_SUITE_P(Roles, EachRole, testing::ValuesIn(kRoles),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Counted in the file the program writes, not in the answers the tests type.
 TEST_F(Questionnaires, GeneralPartHas15LinesWithEveryNAnd22WithEveryY) {
   for (bool yes : {false, true}) {
-    Application a;
-    general(a, yes);
-    EXPECT_EQ(a.lines.size(), yes ? 22u : 15u);
+    SCOPED_TRACE(yes ? "all Y" : "all N");
+    con::machine_reset(true);
+    std::string keys = "\"ab\" Enter ";
+    // For as long as the program asks: after every Enter a "y" (or "n"), then "x". A yes/no
+    // question always comes after an Enter, so with "y" each is answered Y; with "n" each is
+    // answered N or X, and neither brings follow-ups.
+    for (int i = 0; i < 40; ++i) keys += "\"x\" Enter " + std::string(yes ? "\"y\" " : "\"n\" ");
+    script(keys);
+    ASSERT_EQ(apply(kRoles[0]), 3);  // the script ends somewhere in the artist's questions
+    const std::string file = read_file(dir_ / "ab-art.app");
+    ASSERT_EQ(file.rfind(kBanner, 0), 0u);
+    const std::size_t artist = file.find("\r\nTime Doing Art");
+    ASSERT_NE(artist, std::string::npos) << file;
+    const std::string general_part = file.substr(kBanner.size(), artist - kBanner.size());
+    std::size_t lines = 1;
+    for (std::size_t at = 0; (at = general_part.find("\r\n", at)) != std::string::npos; at += 2)
+      ++lines;
+    EXPECT_EQ(lines, yes ? 22u : 15u) << general_part;
   }
 }
 
