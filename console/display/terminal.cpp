@@ -56,9 +56,9 @@ class TerminalDisplay final : public Display {
       return false;
     }
     ColourMode mode = caps_.colour;
-    // COLORTERM is how terminals say they take 24-bit colours.
-    if (colorterm_is_truecolor(std::getenv("COLORTERM")) &&
-        (mode == ColourMode::xterm256 || mode == ColourMode::ansi16 || mode == ColourMode::ansi8))
+    // COLORTERM is how terminals say they take 24-bit colours; it is believed of one whose
+    // description gives it 256 (a multiplexer of 8 or 16 may have inherited it from outside).
+    if (colorterm_is_truecolor(std::getenv("COLORTERM")) && mode == ColourMode::xterm256)
       mode = ColourMode::truecolor;
     Charset charset = Charset::locale;
     if (!platform_options.charset.empty()) parse_charset(platform_options.charset.c_str(), charset);
