@@ -11,7 +11,7 @@ targets=("$@")
 
 # What the two programs need to build and run, then what the tests and benchmarks add.
 program_packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libpng-dev vgabios)
-test_packages=(libgtest-dev libbenchmark-dev ncurses-term tmux xvfb xauth libvterm-dev dosfstools
+test_packages=(libgtest-dev libbenchmark-dev ncurses-term locales tmux xvfb xauth libvterm-dev dosfstools
                fusefat valgrind)
 packages=("${program_packages[@]}")
 [ ${#targets[@]} -eq 0 ] && packages+=("${test_packages[@]}")
