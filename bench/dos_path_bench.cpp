@@ -1,7 +1,8 @@
 // Listing and opening files in a directory of many long names, through DOS paths as the
-// viewer names them: the directory typed in upper case (as the F6 field stores it), every
-// file under its 8.3 alias. The names share their first six characters, so every one of
-// them needs an alias and the aliases run to five digits.
+// viewer names them: the directory typed in upper case (as the F6 field stores it), so that
+// every component down from the root, /tmp among them, is looked up among its directory's
+// names; every file under its 8.3 alias. The names share their first six characters, so every one
+// of them needs an alias and the aliases run to five digits.
 //
 //   ListDirectory/N   findfirst and findnext over *.TVK: every file of the directory
 //   ListAndOpen/N     the same, then every listed file opened and closed by its DOS path

@@ -155,7 +155,11 @@ std::shared_ptr<const DirectoryNames> names_of(const std::string& host_dir) {
     cached.erase(key);
     return no_names();
   }
-  if (it != cached.end() && it->second.stamp == stamp && it->second.read_order == names) {
+  // The 8.3 names depend on the names alone: a directory whose files came and went, or
+  // changed kind, and that holds the same names again keeps them.
+  if (it != cached.end() && it->second.read_order == names) {
+    if (it->second.stamp.dev != stamp.dev) it->second.step = timestamp_step(key);
+    it->second.stamp = stamp;
     it->second.read_at = nanoseconds(now);
     return it->second.names;
   }
