@@ -188,9 +188,15 @@ class Link {
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
     double at = -1;
-    for (const auto& [when, piece] : log_) {
+    Clock::time_point looked{};
+    for (std::size_t i = 0; i < log_.size(); ++i) {
+      const auto& [when, piece] = log_[i];
       vterm_input_write(vt, piece.data(), piece.size());
-      if (when >= from && same(cells_of(screen), want)) {
+      // Looked at every 10 ms of arrivals, and at the last piece.
+      if (when < from || (when - looked < std::chrono::milliseconds(10) && i + 1 < log_.size()))
+        continue;
+      looked = when;
+      if (same(cells_of(screen), want)) {
         at = std::chrono::duration<double>(when - from).count();
         break;
       }

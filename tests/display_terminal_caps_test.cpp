@@ -169,6 +169,8 @@ Allowed allowed_for(const char* term, bool truecolor) {
   if (queried) {
     // The questions themselves: DECRQSS of a 24-bit background, DECRQM 2026, DA1.
     a.add("\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[?2026$p\x1b[c");
+    // The status request (DSR) after a frame: its answer says the terminal took the frame.
+    a.add("\x1b[5n");
   }
   if (xt)
     for (int rows : {25, 50}) a.add("\x1b[8;" + std::to_string(rows) + ";80t");

@@ -280,7 +280,8 @@ TEST_F(TerminalFrame, TooSmallATerminalGetsANoticeInstead) {
   EXPECT_NE(full.find("\x1b[2J"), std::string::npos);
   EXPECT_GT(text_of(full).size(), 80u * 25u);
 
-  m.video.rows = 50;  // the 50-row mode on a 30-row terminal: ask it to grow
+  m.video.rows = 50;  // the 50-row mode on a 24-row terminal: ask it to grow
+  w.set_size(100, 24);
   const std::string tall = frame(w);
   EXPECT_NE(tall.find("\x1b[8;50;100t"), std::string::npos);
   EXPECT_NE(text_of(tall).find("50 rows"), std::string::npos);

@@ -19,7 +19,9 @@
 #include "console/display/terminal_colour.h"
 #include "console/display/terminal_frame.h"
 #include "console/display/terminal_keys.h"
+#include "console/display/terminal_link.h"
 #include "console/display/terminal_query.h"
+#include "console/display/terminal_reports.h"
 #include "console/display/terminal_tty.h"
 #include "console/machine.h"
 #include "console/platform.h"
@@ -32,6 +34,8 @@ using namespace term;
 
 // The blink of the attribute's bit 7: the foreground shows half of each 533 ms.
 constexpr std::uint64_t kBlinkHalfUs = 266667;
+// How long the colours must stand still before a slow link is sent a frame.
+constexpr std::uint64_t kFadeSettleUs = 120000;
 // How long the terminal may take to answer the colour query.
 constexpr int kQueryTimeoutMs = 200;
 
@@ -91,6 +95,11 @@ class TerminalDisplay final : public Display {
     writer_.set_mode(mode);
     add_terminfo_keys(keys_, nullptr, fds_.out);
     esc_timeout_us_ = esc_timeout_us(std::getenv("ESCDELAY"));
+    FrameTraits traits = terminfo_frame_traits(nullptr, fds_.out);
+    // The Linux console shows its blink attribute as a bright background.
+    traits.blinks = !caps_.blink.empty() && !caps_.palette_slots;
+    writer_.set_traits(traits);
+    link_.start(caps_.can_query && !caps_.palette_slots && ask_status());
     update_size();
     return true;
   }
@@ -99,22 +108,60 @@ class TerminalDisplay final : public Display {
     if (!open_ || hung_up_) return;
     if (tty_take_redraw()) update_size();
     const std::uint64_t now = clock_now_us(m.clock);
+    if (!link_.flush(now)) gone_ = true;
+    // The terminal has not taken the last frame: this one is made once it has, against what
+    // the terminal shows by then.
+    if (link_.busy(now) && !gone_) {
+      take_answers(now);
+      if (link_.busy(now)) {
+        behind_ = true;
+        return;
+      }
+    }
+    // On a slow link a fade is not shown step by step: the screen goes once the colours
+    // have stood still a moment, in the colours it ends with.
+    if (std::memcmp(last_dac_, m.dac.rgb, sizeof last_dac_) != 0) {
+      std::memcpy(last_dac_, m.dac.rgb, sizeof last_dac_);
+      dac_changed_us_ = now;
+    }
+    if (settling(now)) {
+      behind_ = true;
+      return;
+    }
+    behind_ = false;
     blink_shown_ = blink_phase(now);
     out_.clear();
     writer_.frame(m, blink_shown_, out_);
-    if (out_.size() > 0) tty_write(out_.data(), out_.size());
+    if (writer_.mouse_on() != mouse_noted_) {
+      mouse_noted_ = writer_.mouse_on();
+      tty_note_mouse(mouse_noted_);
+    }
+    if (out_.size() == 0) return;
+    if (link_.answers()) out_.put(kStatusRequest, sizeof kStatusRequest - 1);
+    link_.send(out_, now);
   }
 
   void poll_input(Machine& m, std::uint64_t deadline_us) override {
     if (!open_ || hung_up_) return;
     for (;;) {
       if (const int sig = tty_take_exit_signal(); sig != 0) end_by_signal(sig);
+      if (gone_) end_by_signal(SIGHUP);
       if (tty_take_redraw()) {
         update_size();
         present(m);
       }
       const std::uint64_t now = clock_now_us(m.clock);
       if (writer_.shows_blink() && blink_phase(now) != blink_shown_) present(m);
+      // The terminal took the last frame (or the user moved the view): what waited goes now.
+      if ((behind_ || scrolled_) && !link_.busy(now) && !settling(now)) {
+        scrolled_ = false;
+        present(m);
+      }
+      // A cut-off report that nothing finished was keys after all.
+      if (filter_.holding() && in_pos_ == in_len_ && now - last_byte_us_ >= esc_timeout_us_) {
+        in_pos_ = 0;
+        in_len_ = filter_.release(in_);
+      }
 
       // Keys first: what was read may already decide some.
       if (deliver(m)) return;
@@ -127,23 +174,37 @@ class TerminalDisplay final : public Display {
       // waiting.
       const bool last_look = deadline_us <= now;
       std::uint64_t wait = last_look ? 0 : deadline_us - now;
-      if (keys_.pending()) {
+      if (keys_.pending() || filter_.holding()) {
         const std::uint64_t due = last_byte_us_ + esc_timeout_us_;
         wait = due > now ? std::min(wait, due - now) : 0;
       }
       if (writer_.shows_blink()) wait = std::min(wait, kBlinkHalfUs - now % kBlinkHalfUs);
+      if (behind_ && link_.give_up_us() != 0)
+        wait = std::min(wait, link_.give_up_us() > now ? link_.give_up_us() - now : 0);
+      if (behind_ && settling(now)) wait = std::min(wait, dac_changed_us_ + kFadeSettleUs - now);
       const int timeout_ms =
           static_cast<int>(std::min<std::uint64_t>((wait + 999) / 1000, INT_MAX / 2));
 
       // While the keyboard is full, what the terminal sends waits in the terminal's own
       // buffer, so a long burst is never lost.
+      // While the keyboard is full, what the terminal sends waits in the terminal's own
+      // buffer, so a long burst is never lost. The rest of a frame goes as the terminal
+      // takes it.
       const bool listen = can_read(m);
-      pollfd p[2] = {{tty_wake_fd(), POLLIN, 0}, {fds_.in, POLLIN, 0}};
-      const int ready = ::poll(p, listen ? 2 : 1, timeout_ms);
+      const bool writing = link_.writing();
+      pollfd p[3];
+      nfds_t n = 0;
+      p[n++] = {tty_wake_fd(), POLLIN, 0};
+      pollfd* in = listen ? &(p[n++] = {fds_.in, POLLIN, 0}) : nullptr;
+      pollfd* out = writing ? &(p[n++] = {fds_.out, POLLOUT, 0}) : nullptr;
+      const int ready = ::poll(p, n, timeout_ms);
       if (ready < 0 && errno != EINTR) end_by_signal(SIGHUP);  // no terminal to wait on
-      if (listen && ready > 0 && (p[1].revents & POLLIN)) {
+      if (out && ready > 0 && (out->revents & POLLOUT)) {
+        if (!link_.flush(clock_now_us(m.clock))) end_by_signal(SIGHUP);
+      }
+      if (in && ready > 0 && (in->revents & POLLIN)) {
         if (!read_keys(m)) end_by_signal(SIGHUP);
-      } else if (listen && ready > 0 && (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      } else if (in && ready > 0 && (in->revents & (POLLHUP | POLLERR | POLLNVAL))) {
         end_by_signal(SIGHUP);  // the terminal went away
       }
       if (last_look) {
@@ -158,6 +219,7 @@ class TerminalDisplay final : public Display {
 
   void close(const Machine& m) override {
     if (!open_) return;
+    if (!hung_up_) settle_output();
     tty_restore();
     int columns = 0, rows = 0;
     const bool narrow = tty_size(columns, rows) && columns < kColumns;
@@ -259,14 +321,74 @@ class TerminalDisplay final : public Display {
   bool can_read(const Machine& m) const { return in_pos_ == in_len_ && keyboard_room(m); }
 
   // Reads what the terminal sent; false when it has gone.
-  bool read_keys(Machine& m) {
-    const ssize_t n = ::read(fds_.in, in_, sizeof in_);
+  bool read_keys(Machine& m) { return read_input(clock_now_us(m.clock)); }
+
+  // Reads what the terminal sent into in_, after what waits there, the display's own events
+  // taken out; false when it has gone.
+  bool read_input(std::uint64_t now) {
+    if (in_pos_ == in_len_) in_pos_ = in_len_ = 0;
+    const std::size_t room = sizeof in_ - in_len_ - ReportFilter::kMaxHeld;
+    if (room == 0 || room > sizeof in_) return true;  // decoded first
+    std::uint8_t bytes[ReportFilter::kMaxRead];
+    const ssize_t n = ::read(fds_.in, bytes, std::min(room, sizeof bytes));
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
-    in_pos_ = 0;
-    in_len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (n > 0) last_byte_us_ = clock_now_us(m.clock);
-    if (n > 0) late_answers(in_, in_len_);
+    if (n < 0) return true;
+    last_byte_us_ = now;
+    late_answers(bytes, static_cast<std::size_t>(n));
+    DisplayEvents events;
+    in_len_ += filter_.take(bytes, static_cast<std::size_t>(n), writer_.rows_hidden(),
+                            in_ + in_len_, events);
+    link_.answered(events.answers, now);
+    answers_seen_ += static_cast<std::uint64_t>(events.answers);
+    // An answer later than the wait at start (a distant link): frames wait for answers now.
+    if (events.answers > 0 && !link_.answers() && caps_.can_query && !caps_.palette_slots)
+      link_.start(true);
+    if (events.scroll != 0) {
+      writer_.scroll(events.scroll);
+      scrolled_ = true;
+    }
     return true;
+  }
+
+  // Looks for the terminal's answer while the program is busy (keys read meanwhile wait in
+  // in_ for the next look for keys).
+  void take_answers(std::uint64_t now) {
+    pollfd p{fds_.in, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && !read_input(now)) gone_ = true;
+  }
+
+  // A fade on a slow link has not stood still long enough to be shown.
+  bool settling(std::uint64_t now) const {
+    return link_.slow() && writer_.mode() != ColourMode::linux_palette &&
+           now - dac_changed_us_ < kFadeSettleUs;
+  }
+
+  // The last frame written and the terminal's answers to it taken, so that none reaches the
+  // shell after the program (a moment at most: the terminal may have stopped answering).
+  void settle_output() {
+    for (int waited = 0; waited < 500 && (link_.writing() || link_.outstanding() > 0);
+         waited += 10) {
+      pollfd p[2] = {{fds_.in, POLLIN, 0}, {fds_.out, POLLOUT, 0}};
+      if (::poll(p, link_.writing() ? 2 : 1, 10) < 0 && errno != EINTR) break;
+      if ((p[1].revents & POLLOUT) && !link_.flush(0)) break;
+      in_pos_ = in_len_;  // keys typed at the end do not go to the shell either
+      if ((p[0].revents & POLLIN) && !read_input(0)) break;
+    }
+    link_.cut_short();
+  }
+
+  // Asks the terminal for its status and waits a moment for the answer: a terminal that
+  // answers is sent frames only as fast as it takes them. Keys typed meanwhile are kept.
+  bool ask_status() {
+    tty_write(kStatusRequest, sizeof kStatusRequest - 1);
+    for (int waited = 0; waited < kFirstAnswerMs; waited += 20) {
+      pollfd p{fds_.in, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+      const std::uint64_t before = answers_seen_;
+      if (!read_input(0)) break;
+      if (answers_seen_ != before) return true;
+    }
+    return false;
   }
 
   // Decodes what was read and hands the keystrokes to the machine while its keyboard has
@@ -299,9 +421,19 @@ class TerminalDisplay final : public Display {
   bool ask_truecolor_ = false;  // 24-bit colours wait for the terminal's answer
   FrameWriter writer_;
   OutBuffer out_;
+  Link link_;
+  bool behind_ = false;    // a frame waits for the terminal to take the last one
+  bool scrolled_ = false;  // the user moved the view
+  bool gone_ = false;      // the terminal went away while a frame was written
+  bool mouse_noted_ = false;
+  ReportFilter filter_;
+  std::uint64_t answers_seen_ = 0;
+  std::uint8_t last_dac_[256][3] = {};  // the colours of the last frame
+  std::uint64_t dac_changed_us_ = 0;
   KeyDecoder keys_;
   std::uint64_t esc_timeout_us_ = kEscTimeoutUs;
-  std::uint8_t in_[256];  // read from the terminal, decoded as the keyboard takes keys
+  // Read from the terminal, decoded as the keyboard takes keys.
+  std::uint8_t in_[ReportFilter::kMaxHeld + ReportFilter::kMaxRead];
   std::size_t in_pos_ = 0;
   std::size_t in_len_ = 0;
   std::uint64_t last_byte_us_ = 0;

@@ -90,10 +90,13 @@ void put_colour(const TermCaps& caps, ColourMode mode, bool background, std::uin
   }
 }
 
+// The blink of a cell: on, off, or any (a glyph that shows no foreground).
+enum class Blink : std::uint8_t { off, on, any };
+
 // Brings the pen to these colours: one SGR with only what changed; all attributes off first
 // (sgr0) where one must go. fg is any for a glyph that shows no foreground.
 bool put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint32_t bg, Pen& cur,
-             std::uint32_t any, OutBuffer& out) {
+             std::uint32_t any, OutBuffer& out, Blink blink = Blink::off) {
   bool bold = false, reverse = false;
   if (mode == ColourMode::ansi8 || mode == ColourMode::linux_palette) {
     const std::uint32_t slot =
@@ -105,7 +108,8 @@ bool put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint3
   }
   bold = bold && !caps.bold.empty();
   reverse = reverse && !caps.reverse.empty();
-  const bool reset = (cur.bold && !bold) || (cur.reverse && !reverse);
+  const bool blinks = (blink == Blink::any ? cur.blink : blink == Blink::on) && !caps.blink.empty();
+  const bool reset = (cur.bold && !bold) || (cur.reverse && !reverse) || (cur.blink && !blinks);
   if (reset) {
     out.put(caps.sgr0.data(), caps.sgr0.size());
     cur = Pen{};
@@ -114,8 +118,10 @@ bool put_sgr(const TermCaps& caps, ColourMode mode, std::uint32_t fg, std::uint3
   std::size_t n = 0;
   if (bold && !cur.bold) put_param(caps.bold, params, n);
   if (reverse && !cur.reverse) put_param(caps.reverse, params, n);
+  if (blinks && !cur.blink) put_param(caps.blink, params, n);
   cur.bold = bold;
   cur.reverse = reverse;
+  cur.blink = blinks;
   if (fg != any && fg != cur.fg) {
     if (mode != ColourMode::mono) put_colour(caps, mode, false, fg, params, n);
     cur.fg = fg;
@@ -198,6 +204,108 @@ void FrameWriter::invalidate() {
   notice_shown_ = false;
 }
 
+void FrameWriter::set_traits(const FrameTraits& traits) {
+  traits_ = traits;
+  invalidate();
+}
+
+// Rows whose cells changed since the last frame: the first (-1: none) and the last.
+int FrameWriter::written_rows(const Machine& m, int rows, int& last) {
+  int first = -1;
+  last = -1;
+  constexpr std::size_t kRowBytes = sizeof(cell) * kColumns;
+  for (int y = 0; y < rows; ++y) {
+    const cell* now = m.video.cells + y * kColumns;
+    cell* before = last_cells_ + y * kColumns;
+    if (std::memcmp(now, before, kRowBytes) == 0) continue;
+    std::memcpy(before, now, kRowBytes);
+    if (first < 0) first = y;
+    last = y;
+  }
+  return first;
+}
+
+// Black as this terminal is told it (on the Linux console: slot 0, which shows colour 0).
+std::uint32_t FrameWriter::black_key() const {
+  switch (mode_) {
+    case ColourMode::linux_palette:
+    case ColourMode::mono:
+      return 0;
+    default:
+      return colour_key(mode_, Rgb{}, true);
+  }
+}
+
+// The terminal cleared to black, around the emulated screen too where it is larger.
+void FrameWriter::clear_screen(OutBuffer& out) {
+  put_string(caps_->sgr0, out);
+  put_string(caps_->cursor_hide, out);
+  pen_ = Pen{};
+  acs_on_ = -1;
+  const std::uint32_t black = black_key();
+  put_sgr(*caps_, mode_, kAnyColour, black, pen_, kAnyColour, out);
+  put_string(caps_->erase_screen, out);
+  const Shown erased = traits_.erase_in_colour ? Shown{' ', kAnyColour, black, kAnyBlink}
+                                               : Shown{0, kUnknown, kUnknown, kAnyBlink};
+  for (Shown& s : shown_) s = erased;
+  cur_x_ = cur_y_ = -1;
+  outside_marker_[0] = outside_marker_[1] = -1;
+  if (traits_.erase_in_colour) return;
+  // Without it, spaces in black where the screen does not reach.
+  const int rows_here = rows_hidden_ ? term_rows_ : rows_shown_;
+  for (int y = 0; y < term_rows_; ++y) {
+    const int from = y < rows_here ? kColumns : 0;
+    if (from >= term_columns_) continue;
+    move_to(from, y, out);
+    for (int x = from; x < term_columns_; ++x) out.put(' ');
+    cur_x_ = cur_y_ = -1;
+  }
+}
+
+void FrameWriter::put_colours(const Shown& now, const Glyph& g, OutBuffer& out) {
+  const Blink blink = now.blink == kAnyBlink ? Blink::any : now.blink ? Blink::on : Blink::off;
+  if (put_sgr(*caps_, mode_, now.fg, now.bg, pen_, kAnyColour, out, blink)) acs_on_ = -1;
+  if (glyphs_->uses_acs) put_acs(*caps_, g, acs_on_, out);
+}
+
+// The marker that rows are hidden above (up) or below, in black on light grey.
+void FrameWriter::put_marker(int x, int y, bool up, OutBuffer& out) {
+  const bool indexed = mode_ == ColourMode::linux_palette || mode_ == ColourMode::mono;
+  const Shown marker{static_cast<std::uint8_t>(up ? 0x1e : 0x1f), black_key(),
+                     mode_ == ColourMode::mono ? 2u
+                     : indexed                 ? 7u
+                                               : colour_key(mode_, Rgb{170, 170, 170}, true),
+                     0};
+  if (x < kColumns) {
+    Shown& before = shown_[y * kColumns + x];
+    if (before == marker) return;
+    before = marker;
+  }
+  move_to(x, y, out);
+  const Glyph& g = glyphs_->g[marker.ch];
+  put_colours(marker, g, out);
+  out.put(g.bytes, g.len);
+  cur_x_ = -1;
+}
+
+// Moves to a cell, or writes the blank cells before it again where that is shorter than a
+// move (a space between two words).
+void FrameWriter::skip_to(int x, int y, OutBuffer& out) {
+  if (y == cur_y_ && cur_x_ >= 0 && x > cur_x_ && x - cur_x_ <= 2) {
+    bool blanks = true;
+    for (int i = cur_x_; i < x && blanks; ++i) {
+      const Shown& s = shown_[y * kColumns + i];
+      blanks = s.fg == kAnyColour && s.bg == pen_.bg && s.ch == ' ';
+    }
+    if (blanks) {
+      for (int i = cur_x_; i < x; ++i) out.put(' ');
+      cur_x_ = x;
+      return;
+    }
+  }
+  move_to(x, y, out);
+}
+
 void FrameWriter::move_to(int x, int y, OutBuffer& out) {
   if (y == cur_y_ && x == cur_x_) return;
   if (y == cur_y_ && cur_x_ >= 0 && x > cur_x_ && caps_->move_right) {
@@ -267,10 +375,14 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   const bool bell = m.bells != bells_;
   bells_ = m.bells;
 
+  // A view of the screen on a terminal with fewer rows; a notice where even that would not
+  // do (fewer than half the rows, or too narrow).
+  const bool fits_now = (term_columns_ == 0 || term_columns_ >= kColumns) &&
+                        (term_rows_ == 0 || 2 * term_rows_ >= rows);
   if (rows != rows_shown_) {
-    // A new text mode: ask a smaller terminal to grow (many refuse; the notice stays then).
-    if (caps_->resize && ((term_rows_ > 0 && term_rows_ < rows) ||
-                          (term_columns_ > 0 && term_columns_ < kColumns))) {
+    // A new text mode: ask a terminal too small for it to grow (many refuse; the notice
+    // stays then).
+    if (caps_->resize && !fits_now) {
       out.put("\x1b[8;");  // XTWINOPS resize
       out.put_uint(static_cast<unsigned>(rows));
       out.put(';');
@@ -280,28 +392,29 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     rows_shown_ = rows;
     invalidate();
   }
-
-  const bool fits_now =
-      (term_columns_ == 0 || term_columns_ >= kColumns) && (term_rows_ == 0 || term_rows_ >= rows);
   if (!fits_now) {
     if (!notice_shown_) notice(m, out);
     if (bell && caps_->rings_bell) out.put('\a');
     shows_blink_ = false;
+    rows_hidden_ = false;
     return;
   }
   notice_shown_ = false;
+
+  const int height = term_rows_ > 0 && term_rows_ < rows ? term_rows_ : rows;
+  const bool want_visible = m.video.cursor_shape != CursorShape::hidden;
+  const int cursor_y = std::clamp(m.video.cursor_y, 0, rows - 1);
+  int written_last = -1;
+  const int written_first = written_rows(m, rows, written_last);
+  const int top =
+      view_.follow(rows, height, written_first, written_last, want_visible ? cursor_y : -1);
+  rows_hidden_ = height < rows;
 
   const std::size_t start = out.size();
   if (caps_->sync) out.put("\x1b[?2026h");  // synchronized update: shown at once
   const std::size_t body = out.size();
   if (full_) {
-    put_string(caps_->sgr0, out);
-    put_string(caps_->cursor_hide, out);
-    put_string(caps_->erase_screen, out);
-    for (Shown& s : shown_) s = {0, kUnknown, kUnknown};
-    cur_x_ = cur_y_ = -1;
-    pen_ = Pen{};
-    acs_on_ = -1;
+    clear_screen(out);
     cursor_visible_ = 0;
     cursor_shape_ = -1;
     slots_known_ = false;
@@ -312,6 +425,14 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   palette_keys(m, mode_, fg_keys, bg_keys);
   // The last cell of the screen would scroll a terminal that wraps there at once.
   const bool skip_last = caps_->autowrap_glitch && caps_->wrap_off.empty();
+  const bool want_mouse = rows_hidden_ && traits_.mouse != FrameTraits::Mouse::none;
+  if (want_mouse != mouse_on_) {
+    // Mouse reports while rows are hidden, for the wheel; the button's and SGR's forms.
+    const bool sgr = traits_.mouse == FrameTraits::Mouse::sgr;
+    out.put(want_mouse ? (sgr ? "\x1b[?1000h\x1b[?1006h" : "\x1b[?1000h")
+                       : (sgr ? "\x1b[?1006l\x1b[?1000l" : "\x1b[?1000l"));
+    mouse_on_ = want_mouse;
+  }
   if (mode_ == ColourMode::linux_palette) {
     // The console's palette slots take the colours the DAC gives the attribute colours now.
     for (int c = 0; c < 16; ++c) {
@@ -326,19 +447,33 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     }
     slots_known_ = true;
   }
+  // Markers of hidden rows: in the column right of the screen where the terminal has one,
+  // else over the screen's last column.
+  const bool hidden_above = top > 0;
+  const bool hidden_below = top + height < rows;
+  const bool marker_outside = term_columns_ > kColumns;
+  const int marker_over = marker_outside ? -1 : kColumns - 1;
+
   const bool blink_bit = blink_enabled(m.attribute);
   bool blinking = false;
   bool drawn = false;
-  for (int y = 0; y < rows; ++y) {
-    const cell* row = m.video.cells + y * kColumns;
+  for (int y = 0; y < height; ++y) {
+    const cell* row = m.video.cells + (top + y) * kColumns;
+    const bool marked = (y == 0 && hidden_above) || (y == height - 1 && hidden_below);
     for (int x = 0; x < kColumns; ++x) {
+      if (marked && x == marker_over) continue;
       std::uint8_t ch = cell_char(row[x]);
       const std::uint8_t attr = cell_attr(row[x]);
       std::uint32_t fg = fg_keys[attr_foreground(attr)];
       std::uint32_t bg = bg_keys[attr_background(attr, blink_bit)];
+      bool blinks = false;
       if (attr_blink(attr, blink_bit) && !glyphs_->g[ch].blank && fg != bg) {
-        blinking = true;
-        if (!blink_on) ch = ' ';
+        if (traits_.blinks) {
+          blinks = true;  // the terminal blinks it: nothing to do at the blink's phases
+        } else {
+          blinking = true;
+          if (!blink_on) ch = ' ';
+        }
       }
       if (mode_ == ColourMode::mono) {
         bool hidden = false;
@@ -346,18 +481,18 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
         if (hidden) ch = ' ';
       }
       const Glyph& g = glyphs_->g[ch];
-      const Shown now{ch, g.blank ? kAnyColour : fg, bg};
+      const Shown now{ch, g.blank ? kAnyColour : fg, bg,
+                      g.blank ? kAnyBlink : static_cast<std::uint8_t>(blinks)};
       Shown& before = shown_[y * kColumns + x];
-      if (now == before || (skip_last && y == rows - 1 && x == kColumns - 1)) continue;
+      if (now == before || (skip_last && y == height - 1 && x == kColumns - 1)) continue;
       before = now;
       if (!drawn && cursor_visible_ != 0) {
         put_string(caps_->cursor_hide, out);  // no cursor flying over the cells being drawn
         cursor_visible_ = 0;
       }
       drawn = true;
-      move_to(x, y, out);
-      if (put_sgr(*caps_, mode_, now.fg, now.bg, pen_, kAnyColour, out)) acs_on_ = -1;
-      if (glyphs_->uses_acs) put_acs(*caps_, g, acs_on_, out);
+      skip_to(x, y, out);
+      put_colours(now, g, out);
       out.put(g.bytes, g.len);
       // At the last column the terminal's cursor stays put (autowrap is off); after a glyph
       // that may be drawn wide its position is anybody's guess.
@@ -366,14 +501,25 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   }
   shows_blink_ = blinking;
 
+  const int marker_rows[2] = {hidden_above ? 0 : -1, hidden_below ? height - 1 : -1};
+  for (int i = 0; i < 2; ++i) {
+    if (marker_outside && outside_marker_[i] >= 0 && outside_marker_[i] != marker_rows[i]) {
+      move_to(kColumns, outside_marker_[i], out);  // gone: black again
+      put_colours(Shown{' ', kAnyColour, black_key(), kAnyBlink}, glyphs_->g[' '], out);
+      out.put(' ');
+      cur_x_ = -1;
+    }
+    if (marker_rows[i] >= 0 && (!marker_outside || outside_marker_[i] != marker_rows[i]))
+      put_marker(marker_outside ? kColumns : kColumns - 1, marker_rows[i], i == 0, out);
+    if (marker_outside) outside_marker_[i] = marker_rows[i];
+  }
+
   if (bell && caps_->rings_bell) out.put('\a');
 
-  const bool want_visible = m.video.cursor_shape != CursorShape::hidden;
-  if (want_visible) {
+  const int cy = cursor_y - top;
+  if (want_visible && cy >= 0 && cy < height) {
     const bool solid = m.video.cursor_shape == CursorShape::solid;
-    int cx = m.video.cursor_x, cy = m.video.cursor_y;
-    cx = cx < 0 ? 0 : cx >= kColumns ? kColumns - 1 : cx;
-    cy = cy < 0 ? 0 : cy >= rows ? rows - 1 : cy;
+    const int cx = std::clamp(m.video.cursor_x, 0, kColumns - 1);
     if (cx != cur_x_ || cy != cur_y_) {
       cur_x_ = cur_y_ = -1;  // always an absolute move for the cursor
       move_to(cx, cy, out);

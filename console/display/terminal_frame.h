@@ -10,6 +10,7 @@
 #include "console/display/terminal_caps.h"
 #include "console/display/terminal_charset.h"
 #include "console/display/terminal_colour.h"
+#include "console/display/terminal_viewport.h"
 #include "console/video_memory.h"
 
 namespace con {
@@ -47,8 +48,17 @@ const Glyph& glyph_of(std::uint8_t code);
 struct Pen {
   static constexpr std::uint32_t kUnknown = 0xffffffff;
   std::uint32_t fg = kUnknown, bg = kUnknown;
-  bool bold = false, reverse = false;
+  bool bold = false, reverse = false, blink = false;
 };
+
+// What the terminal's description says beyond its strings.
+struct FrameTraits {
+  bool erase_in_colour = false;  // bce: erasing fills with the current background
+  bool blinks = false;           // the terminal blinks text itself (its blink attribute)
+  enum class Mouse : std::uint8_t { none, x10, sgr } mouse = Mouse::none;  // kmous
+};
+// The traits of the terminal named (TERM's for nullptr); none where it has no description.
+FrameTraits terminfo_frame_traits(const char* term_name, int fd);
 
 class FrameWriter {
  public:
@@ -65,6 +75,7 @@ class FrameWriter {
   void set_size(int columns, int rows);
   // The terminal's contents are unknown (start, resize, return from a suspend).
   void invalidate();
+  void set_traits(const FrameTraits& traits);
 
   // Appends what brings the terminal to the machine's current screen; nothing when nothing
   // changed. blink_on: blinking cells show their foreground.
@@ -74,19 +85,33 @@ class FrameWriter {
   bool shows_blink() const { return shows_blink_; }
   // The terminal is large enough for the current mode (else a notice stands there).
   bool fits() const { return !notice_shown_; }
+  // Rows of the mode are hidden: the terminal shows a view of the screen.
+  bool rows_hidden() const { return rows_hidden_; }
+  // The user moves the view by delta rows (shown at the next frame).
+  void scroll(int delta) { view_.scroll(delta); }
+  // The last frame turned mouse reports on (they are wanted while rows are hidden).
+  bool mouse_on() const { return mouse_on_; }
 
  private:
   struct Shown {
     std::uint8_t ch;
     std::uint32_t fg;  // colour key, or kAnyColour for a blank glyph
     std::uint32_t bg;
+    std::uint8_t blink = kAnyBlink;  // the terminal blinks it (0 or 1; any for a blank glyph)
     friend bool operator==(const Shown&, const Shown&) = default;
   };
+  static constexpr std::uint8_t kAnyBlink = 2;
   static constexpr std::uint32_t kAnyColour = 0xfffffffe;
   static constexpr std::uint32_t kUnknown = 0xffffffff;
 
   void notice(const Machine& m, OutBuffer& out);
   void move_to(int x, int y, OutBuffer& out);
+  void skip_to(int x, int y, OutBuffer& out);
+  void clear_screen(OutBuffer& out);
+  std::uint32_t black_key() const;
+  void put_colours(const Shown& now, const Glyph& g, OutBuffer& out);
+  void put_marker(int x, int y, bool up, OutBuffer& out);
+  int written_rows(const Machine& m, int rows, int& last);
 
   ColourMode mode_;
   const TermCaps* caps_ = &xterm_caps();
@@ -105,6 +130,13 @@ class FrameWriter {
   Pen pen_;
   int cursor_visible_ = -1;
   int cursor_shape_ = -1;
+  FrameTraits traits_;
+  // A terminal with fewer rows than the mode: which rows it shows.
+  Viewport view_;
+  bool rows_hidden_ = false;
+  bool mouse_on_ = false;
+  int outside_marker_[2] = {-1, -1};           // rows of the markers right of the screen (-1: none)
+  cell last_cells_[kMaxRows * kColumns] = {};  // the machine's cells at the last frame
   Rgb slots_[16];  // linux_palette: the colours the console's slots were given
   bool slots_known_ = false;
 };

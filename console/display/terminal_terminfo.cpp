@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/display/terminal_caps.h"
+#include "console/display/terminal_frame.h"
 #include "console/display/terminal_keys.h"
 #include "console/dos_keys.h"
 
@@ -204,6 +205,24 @@ bool add_terminfo_keys(KeyDecoder& decoder, const char* term_name, int fd) {
   (void)fd;
   return false;
 #endif
+}
+
+FrameTraits terminfo_frame_traits(const char* term_name, int fd) {
+  FrameTraits traits;
+#if defined(TVK_HAVE_TINFO)
+  int error = 0;
+  if (setupterm(term_name, fd, &error) != OK) return traits;
+  traits.erase_in_colour = tigetflag(const_cast<char*>("bce")) > 0;
+  traits.blinks = !str("blink").empty();
+  const std::string mouse = str("kmous");
+  if (!mouse.empty())
+    traits.mouse = mouse == "\x1b[<" ? FrameTraits::Mouse::sgr : FrameTraits::Mouse::x10;
+  del_curterm(cur_term);
+#else
+  (void)term_name;
+  (void)fd;
+#endif
+  return traits;
 }
 
 }  // namespace con::term

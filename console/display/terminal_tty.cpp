@@ -28,7 +28,9 @@ int g_in = -1, g_out = -1;
 char g_enter[512], g_leave[512];
 std::size_t g_enter_len = 0;
 volatile std::size_t g_leave_len = 0;
-bool g_opened_tty = false;  // g_in == g_out came from opening /dev/tty
+bool g_opened_tty = false;          // g_in == g_out came from opening /dev/tty
+int g_out_flags = -1;               // the file status flags of g_out as the shell had them
+volatile sig_atomic_t g_mouse = 0;  // mouse reports are turned on
 termios g_saved;
 termios g_raw;
 volatile sig_atomic_t g_active = 0;  // the terminal is in our modes
@@ -65,6 +67,8 @@ void wake() {
 
 void enter_modes() {
   ::tcsetattr(g_in, TCSADRAIN, &g_raw);
+  // Frames are written without waiting (a slow link takes them as it can).
+  if (g_out_flags >= 0) ::fcntl(g_out, F_SETFL, g_out_flags | O_NONBLOCK);
   write_all(g_out, g_enter, g_enter_len);
   g_active = 1;
 }
@@ -193,6 +197,7 @@ bool tty_open(TtyFds& fds, const std::string& enter, const std::string& leave, s
     tty_release();
     return false;
   }
+  g_out_flags = ::fcntl(g_out, F_GETFL);
   g_raw = g_saved;
   g_raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
@@ -221,7 +226,13 @@ void tty_set_leave(const std::string& leave) {
 void tty_restore() {
   if (!g_active) return;
   g_active = 0;
+  if (g_mouse) {
+    static constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+    write_all(g_out, kMouseOff, sizeof kMouseOff - 1);
+    g_mouse = 0;
+  }
   write_all(g_out, g_leave, g_leave_len);
+  if (g_out_flags >= 0) ::fcntl(g_out, F_SETFL, g_out_flags);
   // Unread input (answers to queries, keys typed at the end) stays out of the shell.
   ::tcsetattr(g_in, TCSAFLUSH, &g_saved);
 }
@@ -244,10 +255,31 @@ void tty_release() {
   if (g_opened_tty && g_in >= 0) ::close(g_in);
   g_opened_tty = false;
   g_in = g_out = -1;
+  g_out_flags = -1;
 }
 
 void tty_write(const char* data, std::size_t n) {
   if (g_out >= 0) write_all(g_out, data, n);
+}
+
+std::size_t tty_write_some(const char* data, std::size_t n, bool& gone) {
+  std::size_t done = 0;
+  while (g_out >= 0 && done < n) {
+    const ssize_t w = ::write(g_out, data + done, n - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else {
+      gone = w < 0 && errno != EAGAIN;
+      break;
+    }
+  }
+  return done;
+}
+
+void tty_note_mouse(bool on) {
+  g_mouse = on ? 1 : 0;
 }
 
 int tty_wake_fd() {

@@ -29,8 +29,12 @@ void tty_restore();
 // Removes the handlers and closes what tty_open opened.
 void tty_release();
 
-// Writes all of data (a frame, one write where the terminal takes it whole).
+// Writes all of data, waiting for the terminal to take it (the screen left at the end).
 void tty_write(const char* data, std::size_t n);
+// Writes what the terminal takes now without waiting; returns how much. gone: it has gone.
+std::size_t tty_write_some(const char* data, std::size_t n, bool& gone);
+// Mouse reports were turned on (or off again): the way back turns them off.
+void tty_note_mouse(bool on);
 
 // Readable when a signal has come in (read it empty with tty_take_*).
 int tty_wake_fd();

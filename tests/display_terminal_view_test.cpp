@@ -1,0 +1,186 @@
+// How the screen fits the terminal: the view of a terminal with fewer rows than the mode
+// (which rows, the markers of hidden rows), black around it on a larger one, blink left to a
+// terminal that blinks, and the display's own events taken out of what the terminal sends.
+#include <string>
+#include <vector>
+
+#include "console/display/terminal_frame.h"
+#include "console/display/terminal_reports.h"
+#include "console/display/terminal_viewport.h"
+#include "console/machine.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+using con::term::DisplayEvents;
+using con::term::FrameTraits;
+using con::term::FrameWriter;
+using con::term::OutBuffer;
+using con::term::ReportFilter;
+using con::term::Viewport;
+
+TEST(ReportFilter, TakesOutAnswersWheelAndShiftArrowsAndLeavesKeys) {
+  struct Case {
+    const char* name;
+    std::string in;
+    bool shift_arrows;
+    std::string keys;
+    int answers, scroll;
+  };
+  const Case cases[] = {
+      {"answer among keys", "a\x1b[0nb", false, "ab", 1, 0},
+      {"SGR wheel up, down", "\x1b[<64;10;5M\x1b[<65;10;5M\x1b[<65;1;1M", false, "", 0, 1},
+      {"clicks are dropped", "\x1b[<0;3;4M\x1b[<0;3;4m", false, "", 0, 0},
+      {"X10 wheel", std::string("\x1b[M") + char(96) + "!!" + "x", false, "x", 0, -1},
+      {"Shift+Up while rows are hidden", "\x1b[1;2A\x1b[1;2B\x1b[1;2B", true, "", 0, 1},
+      {"Shift+Up otherwise", "\x1b[1;2A", false, "\x1b[1;2A", 0, 0},
+      {"rxvt's Shift+Down", "\x1b[b", true, "", 0, 1},
+      {"keys and other answers", "\x1b[A\x1b[15~\x1b[5n\x1bOP\x1b", false,
+       "\x1b[A\x1b[15~\x1b[5n\x1bOP\x1b", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportFilter f;
+    std::uint8_t keys[ReportFilter::kMaxHeld + ReportFilter::kMaxRead];
+    DisplayEvents ev;
+    const std::size_t n = f.take(reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size(),
+                                 c.shift_arrows, keys, ev);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(keys), n), c.keys);
+    EXPECT_EQ(ev.answers, c.answers);
+    EXPECT_EQ(ev.scroll, c.scroll);
+    EXPECT_FALSE(f.holding());
+  }
+}
+
+TEST(ReportFilter, ASequenceCutOffBetweenReadsIsHeldUntilItsEnd) {
+  ReportFilter f;
+  std::uint8_t keys[ReportFilter::kMaxHeld + ReportFilter::kMaxRead];
+  DisplayEvents ev;
+  auto take = [&](const std::string& s) {
+    return std::string(
+        reinterpret_cast<char*>(keys),
+        f.take(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), false, keys, ev));
+  };
+  EXPECT_EQ(take("q\x1b[0"), "q");
+  EXPECT_TRUE(f.holding());
+  EXPECT_EQ(take("nz"), "z");
+  EXPECT_EQ(ev.answers, 1);
+  EXPECT_EQ(take("\x1b[<65;2"), "");
+  EXPECT_EQ(take(";3M"), "");
+  EXPECT_EQ(ev.scroll, 1);
+  // A key's sequence cut off comes out whole once its end arrives, or when released.
+  EXPECT_EQ(take("\x1b[1"), "");
+  EXPECT_EQ(take("5~"), "\x1b[15~");
+  EXPECT_EQ(take("\x1b["), "");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(keys), f.release(keys)), "\x1b[");
+  EXPECT_FALSE(f.holding());
+}
+
+TEST(Viewport, FollowsTheCursorAndTheRowsWritten) {
+  Viewport v;
+  // A whole new screen: its last rows.
+  EXPECT_EQ(v.follow(25, 24, 0, 24, -1), 1);
+  // Rows written inside the view leave it; a row above or below brings it there.
+  EXPECT_EQ(v.follow(25, 24, 5, 9, -1), 1);
+  EXPECT_EQ(v.follow(25, 24, 0, 0, -1), 0);
+  EXPECT_EQ(v.follow(25, 24, 24, 24, -1), 1);
+  EXPECT_EQ(v.follow(25, 24, -1, -1, -1), 1) << "nothing written: the view stays";
+  // The cursor's row always shows, with the rows written where they fit beside it.
+  EXPECT_EQ(v.follow(25, 24, 0, 24, 0), 0);
+  EXPECT_EQ(v.follow(25, 24, -1, -1, 24), 1) << "the cursor moved";
+  EXPECT_EQ(v.follow(50, 30, 0, 49, 10), 10);
+  EXPECT_EQ(v.follow(50, 30, 12, 13, 10), 10);
+  // The user's move stays until the cursor moves or something is written outside the view.
+  v.scroll(-3);
+  EXPECT_EQ(v.follow(50, 30, -1, -1, 10), 7);
+  v.scroll(-100);
+  EXPECT_EQ(v.follow(50, 30, 20, 20, 10), 0);
+  EXPECT_EQ(v.follow(50, 30, 45, 45, 40), 16);
+  v.scroll(100);
+  EXPECT_EQ(v.top(), 20);
+  // A terminal tall enough shows everything.
+  EXPECT_EQ(v.follow(25, 25, 24, 24, 24), 0);
+}
+
+class TerminalView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    con::machine_reset(true);
+    m.program_name = "probe";
+    m.video.cursor_shape = con::CursorShape::hidden;
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 80; ++x)
+        m.video.cells[y * 80 + x] = con::make_cell(static_cast<std::uint8_t>('A' + y), 0x1e);
+  }
+  std::string frame(FrameWriter& w, bool blink_on = true) {
+    out.clear();
+    w.frame(m, blink_on, out);
+    return {out.data(), out.size()};
+  }
+  con::Machine& m = con::machine;
+  OutBuffer out;
+};
+
+TEST_F(TerminalView, AShortTerminalShowsTheLastRowsWrittenWithAMarker) {
+  FrameWriter w;
+  w.set_size(80, 24);
+  const std::string first = frame(w);
+  EXPECT_EQ(first.find("needs a terminal"), std::string::npos);
+  EXPECT_EQ(first.find('A'), std::string::npos) << "row 0 is hidden";
+  EXPECT_NE(first.find("\x1b[24;1HYYY"), std::string::npos) << "row 24 on the last row";
+  EXPECT_NE(first.find("\xe2\x96\xb2"), std::string::npos) << "the marker of rows above";
+  EXPECT_TRUE(w.rows_hidden());
+
+  // The cursor on row 0 brings the view up; the marker goes to the bottom.
+  m.video.cursor_shape = con::CursorShape::normal;
+  m.video.cursor_x = 3;
+  m.video.cursor_y = 0;
+  const std::string up = frame(w);
+  EXPECT_NE(up.find("\x1b[1;4H"), std::string::npos) << up;
+  EXPECT_NE(up.find("\xe2\x96\xbc"), std::string::npos);
+  EXPECT_EQ(up.find('Y'), std::string::npos);
+
+  // Half the rows still get a view; fewer get the notice.
+  w.set_size(80, 13);
+  EXPECT_EQ(frame(w).find("needs a terminal"), std::string::npos);
+  w.set_size(80, 12);
+  EXPECT_NE(frame(w).find("needs a terminal"), std::string::npos);
+}
+
+TEST_F(TerminalView, ALargerTerminalIsBlackAroundTheScreen) {
+  for (const bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "erases in colour" : "erases in the default colour");
+    FrameWriter w;
+    FrameTraits traits;
+    traits.erase_in_colour = bce;
+    w.set_traits(traits);
+    w.set_size(90, 30);
+    const std::string s = frame(w);
+    const std::size_t clear = s.find("\x1b[2J");
+    ASSERT_NE(clear, std::string::npos);
+    EXPECT_NE(s.rfind("48;2;0;0;0m", clear), std::string::npos) << "cleared in black";
+    // Without it, spaces fill the rows under the screen and the columns right of it.
+    EXPECT_EQ(s.find("\x1b[30;1H" + std::string(90, ' ')) != std::string::npos, !bce);
+    EXPECT_EQ(s.find("\x1b[1;81H" + std::string(10, ' ')) != std::string::npos, !bce);
+    EXPECT_EQ(frame(w), "");
+  }
+}
+
+TEST_F(TerminalView, ATerminalThatBlinksIsLeftToBlinkItself) {
+  const int last = 25 * 80 - 1;  // drawn last: the terminal is left blinking
+  m.video.cells[last] = con::make_cell('B', 0x8e);
+  FrameWriter w;
+  FrameTraits traits;
+  traits.blinks = true;
+  w.set_traits(traits);
+  const std::string s = frame(w, true);
+  EXPECT_NE(s.find("\x1b[5;48;2;0;0;0mB"), std::string::npos) << s;
+  EXPECT_FALSE(w.shows_blink());
+  EXPECT_EQ(frame(w, false), "") << "no frames for the blink's phases";
+  // Blink ends where the blinking cells do; the colours are given again after it.
+  m.video.cells[last] = con::make_cell('B', 0x0e);
+  const std::string off = frame(w);
+  EXPECT_NE(off.find("\x1b[0m\x1b[38;2;255;255;85;48;2;0;0;0mB"), std::string::npos) << off;
+}
+
+}  // namespace
