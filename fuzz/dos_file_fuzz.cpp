@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "console/dos_file.h"
 
@@ -195,14 +197,27 @@ void check_writes(const std::string& path, const std::uint8_t* ops, std::size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::string dir = [] {
-    // A memory file system where there is one: the files are made again for every input.
-    char shm[] = "/dev/shm/dos_file_fuzz.XXXXXX";
-    char tmp[] = "/tmp/dos_file_fuzz.XXXXXX";
-    if (mkdtemp(shm) != nullptr) return std::string(shm);
-    if (mkdtemp(tmp) == nullptr) std::abort();
-    return std::string(tmp);
-  }();
+  // A memory file system where there is one: files are made and removed for every input.
+  // Removed when the run ends.
+  static const struct Scratch {
+    std::string path;
+    Scratch() {
+      char shm[] = "/dev/shm/dos_file_fuzz.XXXXXX";
+      char tmp[] = "/tmp/dos_file_fuzz.XXXXXX";
+      if (mkdtemp(shm) != nullptr) {
+        path = shm;
+      } else if (mkdtemp(tmp) != nullptr) {
+        path = tmp;
+      } else {
+        std::abort();
+      }
+    }
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } scratch;
+  const std::string& dir = scratch.path;
   if (size < 4) return 0;
   const int mode = data[0];
   const int repeat = 1 + data[1] % 8;

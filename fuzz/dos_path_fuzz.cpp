@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "console/dos_file.h"
@@ -112,14 +113,27 @@ void check(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::string root = [] {
-    // A memory file system where there is one: making and removing files is the most of it.
-    char shm[] = "/dev/shm/dos_path_fuzz.XXXXXX";
-    char tmp[] = "/tmp/dos_path_fuzz.XXXXXX";
-    if (mkdtemp(shm) != nullptr) return std::string(shm);
-    if (mkdtemp(tmp) == nullptr) std::abort();
-    return std::string(tmp);
-  }();
+  // A memory file system where there is one: files are made and removed for every input.
+  // Removed when the run ends.
+  static const struct Scratch {
+    std::string path;
+    Scratch() {
+      char shm[] = "/dev/shm/dos_path_fuzz.XXXXXX";
+      char tmp[] = "/tmp/dos_path_fuzz.XXXXXX";
+      if (mkdtemp(shm) != nullptr) {
+        path = shm;
+      } else if (mkdtemp(tmp) != nullptr) {
+        path = tmp;
+      } else {
+        std::abort();
+      }
+    }
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } scratch;
+  const std::string& root = scratch.path;
   static unsigned long run = 0;
   const std::string dir = root + "/d" + std::to_string(run++);
   fs::create_directory(dir);
