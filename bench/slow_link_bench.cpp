@@ -274,6 +274,8 @@ void BM_SlowLink(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
     Link link(rate, state.range(1) == 1, program, dir);
+    // Started: the list's status bar is there and the output has paused.
+    link.until_text("Display Mode", limit);
     state.counters["start_s"] = link.until_quiet(1.5, limit, t0);
     state.counters["start_bytes"] = static_cast<double>(link.bytes);
     const std::vector<Cell> list = link.cells();
