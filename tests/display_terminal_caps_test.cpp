@@ -237,8 +237,8 @@ TEST(TerminalCaps, ProgramsWriteOnlyWhatTheTerminalsDescriptionLists) {
     if (!have_terminfo(c.term)) GTEST_SKIP() << "no terminfo for " << c.term;
     for (const bool colorterm : {false, true}) {
       SCOPED_TRACE(std::string(c.term) + (colorterm ? " COLORTERM=truecolor" : ""));
-      const Allowed allowed = allowed_for(
-          c.term, colorterm && c.mode != ColourMode::mono && c.mode != ColourMode::linux_palette);
+      // COLORTERM counts only for a terminal described with 256 colours.
+      const Allowed allowed = allowed_for(c.term, colorterm && c.mode == ColourMode::xterm256);
       const std::vector<std::string> env = {std::string("TERM=") + c.term, "LANG=C.UTF-8",
                                             colorterm ? "COLORTERM=truecolor" : "COLORTERM="};
       struct Run {
