@@ -82,7 +82,7 @@ TEST(TerminalCharset, GlyphsASetLacksAreDrawnByTheirFallbacks) {
   GlyphSet wide;
   build_glyphs(Charset::utf8, {"UTF-8", true}, no_acs, wide);
   EXPECT_TRUE(wide.g[0xc4].may_widen);
-  EXPECT_FALSE(wide.g['A'].may_widen);
+  EXPECT_FALSE(wide.g[std::uint8_t{'A'}].may_widen);
   EXPECT_FALSE(utf8_glyphs().g[0xc4].may_widen);
   EXPECT_TRUE(utf8_glyphs().g[0x01].may_widen);  // ☺, drawn as an emoji by some terminals
 }
