@@ -19,9 +19,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/dos_path.h"
+#include "console/zip_pack.h"
 
 namespace con {
 
@@ -39,6 +41,7 @@ struct DosFile {
   std::size_t len = 0;     // bytes in buf
   off_t next_read = 0;     // reading: host offset of the next read(2)
   off_t read_end = 0;      // reading: the file's size when it was opened
+  std::shared_ptr<const std::string> memory;  // a pack's entry, read from here (fd -1)
   unsigned char buf[kBufferSize];
 };
 
@@ -96,6 +99,12 @@ bool refill(DosFile* f) {
   f->len = 0;
   if (f->next_read >= f->read_end) return false;
   const auto want = std::min(kBufferSize, static_cast<std::size_t>(f->read_end - f->next_read));
+  if (f->memory) {  // a pack's entry
+    std::memcpy(f->buf, f->memory->data() + f->next_read, want);
+    f->len = want;
+    f->next_read += static_cast<off_t>(want);
+    return true;
+  }
   ssize_t n;
   do {
     n = read(f->fd, f->buf, want);
@@ -141,6 +150,22 @@ DosFile* fail_open(int error) {
   return nullptr;
 }
 
+DosFile* open_memory(DosFile* f, std::shared_ptr<const std::string> data, bool text) {
+  f->fd = -1;
+  f->writing = false;
+  f->text = text;
+  f->at_end = false;
+  f->failed = false;
+  f->lost_data = false;
+  f->pos = 0;
+  f->len = 0;
+  f->next_read = 0;
+  f->read_end = static_cast<off_t>(data->size());
+  f->memory = std::move(data);
+  f->in_use = true;
+  return f;
+}
+
 }  // namespace
 
 DosFile* dos_fopen(const char* path, const char* mode) {
@@ -156,6 +181,20 @@ DosFile* dos_fopen(const char* path, const char* mode) {
   if (f == nullptr) return fail_open(EMFILE);
 
   std::string host = host_path(path);
+  set_pack_error("");
+  PackPath in_pack;
+  struct stat there {};
+  // Only a path that is not on the host can lead into a pack.
+  if (stat(host.c_str(), &there) != 0 && split_pack_path(host, in_pack)) {
+    if (m.writing) return fail_open(EROFS);
+    std::shared_ptr<const std::string> data;
+    std::string error;
+    if (!pack_entry_data(in_pack, data, error)) {
+      set_pack_error(error);
+      return fail_open(EIO);
+    }
+    return open_memory(f, std::move(data), m.text);
+  }
   int flags = O_NONBLOCK | O_CLOEXEC;
   if (!m.writing) {
     flags |= O_RDONLY;
@@ -199,6 +238,10 @@ int dos_fclose(DosFile* f) {
   if (!valid(f)) return EOF;
   if (f->writing) write_out(f);
   f->in_use = false;
+  if (f->memory) {
+    f->memory.reset();
+    return 0;
+  }
   bool ok = !f->lost_data;
   if (close(f->fd) != 0 && f->writing) ok = false;
   f->fd = -1;
@@ -330,7 +373,7 @@ int dos_fseek(DosFile* f, long offset, int whence) {
   long target = base + offset;
   if (target < 0) return -1;  // the position stays where it was
   if (f->writing && !write_out(f)) return -1;
-  if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
+  if (!f->memory && lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
   f->next_read = static_cast<off_t>(target);
   f->pos = 0;
   f->len = 0;
@@ -376,6 +419,13 @@ int dos_fprintf(DosFile* f, const char* format, ...) {
   bool ok = true;
   for (int i = 0; i < n; ++i) ok = dos_fputc(static_cast<unsigned char>(text[i]), f) != EOF && ok;
   return ok ? n : -1;
+}
+
+DosFile* dos_open_text(std::string text) {
+  for (DosFile& slot : files)
+    if (!slot.in_use)
+      return open_memory(&slot, std::make_shared<const std::string>(std::move(text)), true);
+  return fail_open(EMFILE);
 }
 
 int dos_errno() {

@@ -1,11 +1,13 @@
 // Buffered file streams with the DOS text-mode rules: reading drops every CR and ends at the
 // first 1Ah; writing turns every LF into CR LF. Binary mode ("b") passes bytes unchanged.
 // Paths are DOS paths, mapped by dos_path. Only regular files open for reading, and opening
-// never blocks. A read stream ends where the file ended when it was opened, so a file that
+// never blocks. A path into a zip pack (zip_pack.h) reads the entry from memory; when that
+// fails, pack_error() says why. A read stream ends where the file ended when it was opened, so a file that
 // keeps growing cannot hold its reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace con {
 
@@ -34,6 +36,9 @@ long dos_ftell(DosFile* f);
 int dos_fputc(int c, DosFile* f);
 int dos_fputs(const char* s, DosFile* f);
 int dos_fprintf(DosFile* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A read stream in text mode over the bytes given (a message shown as a file would be).
+DosFile* dos_open_text(std::string text);
 
 // errno of the last failed open, or 0.
 int dos_errno();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "console/dos_names.h"
+#include "console/zip_pack.h"
 
 namespace con {
 namespace {
@@ -202,6 +204,8 @@ struct Search {
   std::string host_dir;
   std::shared_ptr<const DirectoryNames> names;
   std::vector<std::size_t> matches;
+  bool in_pack = false;                    // the directory lies inside a zip pack
+  std::map<std::string, long> pack_files;  // then its files and their sizes
 };
 
 constexpr int kSearches = 16;
@@ -294,7 +298,27 @@ int findfirst(const char* pattern, ffblk* blk, int /*attrib*/) {
   Search& s = searches[slot];
   s.generation = ++search_count;
   s.host_dir = dir_part.empty() ? "." : host_path(dir_part.c_str());
-  s.names = names_of(s.host_dir);
+  s.in_pack = false;
+  s.pack_files.clear();
+  set_pack_error("");
+  PackPath pack{s.host_dir, ""};
+  struct stat st {};
+  const bool directory = stat(s.host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!directory && (split_pack_path(s.host_dir, pack) || is_zip_file(s.host_dir))) {
+    // A zip pack where a directory would be: its entries under 8.3 names as a directory's.
+    s.in_pack = true;
+    std::vector<PackEntry> entries;
+    std::string error;
+    if (!pack_files(pack, entries, error)) set_pack_error(error);
+    std::vector<std::string> all;
+    for (const PackEntry& e : entries) {
+      all.push_back(e.name);
+      if (e.file) s.pack_files[e.name] = e.size;
+    }
+    s.names = std::make_shared<const DirectoryNames>(std::move(all));
+  } else {
+    s.names = names_of(s.host_dir);
+  }
   s.matches.clear();
   for (std::size_t i = 0; i < s.names->size(); ++i) {
     const std::string& name83 = s.names->name83(i);
@@ -316,6 +340,12 @@ int findnext(ffblk* blk) {
     const std::size_t i = s.matches[static_cast<std::size_t>(blk->ff_index)];
     ++blk->ff_index;
     long size = 0;
+    if (s.in_pack) {
+      const auto f = s.pack_files.find(s.names->host_name(i));
+      if (f == s.pack_files.end()) continue;  // a directory inside the pack
+      fill_block(blk, s.names->name83(i), f->second);
+      return 0;
+    }
     if (regular_file(s.host_dir, s.names->host_name(i), &size)) {
       fill_block(blk, s.names->name83(i), size);
       return 0;

@@ -10,7 +10,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets=("$@")
 
 # What the two programs need to build and run, then what the tests and benchmarks add.
-program_packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libpng-dev vgabios)
+program_packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libpng-dev vgabios
+                  libarchive-dev)
 test_packages=(libgtest-dev libbenchmark-dev ncurses-term locales tmux xvfb xauth libvterm-dev dosfstools
                fusefat valgrind)
 packages=("${program_packages[@]}")

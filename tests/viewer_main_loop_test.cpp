@@ -28,6 +28,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/files.h"
 #include "tests/support/tmux.h"
+#include "tests/support/zip.h"
 #include "viewer/fader.h"
 #include "viewer/ice_colours.h"
 #include "viewer/main_loop.h"
@@ -97,7 +98,7 @@ class ViewerMainTest : public testing::Test {
 
   // Runs the program from a clean machine; true when it ended through Esc, false when the
   // key script ran out first.
-  bool run(const std::string& keys) {
+  bool run(const std::string& keys, const std::string& operand = "") {
     con::machine_reset(true);
     view::renderer_reset();
     view::fader_reset();
@@ -108,9 +109,11 @@ class ViewerMainTest : public testing::Test {
     con::machine.script = &script_;
     std::vector<char> arg0(program_.begin(), program_.end());
     arg0.push_back('\0');
-    char* argv[] = {arg0.data(), nullptr};
+    std::vector<char> arg1(operand.begin(), operand.end());
+    arg1.push_back('\0');
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
     try {
-      view::VIEWER_MAIN(1, argv);
+      view::VIEWER_MAIN(operand.empty() ? 1 : 2, argv);
     } catch (const con::ProgramExit& e) {
       EXPECT_EQ(e.status, 3);
       return false;
@@ -628,6 +631,138 @@ TEST_F(ViewerMainTest, TabShowsTheSauceRecordAndPutsTheScreenBack) {
   const std::string top = screen();
   ASSERT_FALSE(run("Down Down Down Down Down Down Enter Tab Esc Home"));
   EXPECT_EQ(screen(), top);
+}
+
+// Zip packs stand where directories do: listed by the mask with sizes, titles and authors
+// under 8.3 names, shown as files, entered with Enter and left with Esc, reached with F6.
+class ZipPackTest : public ViewerMainTest {
+ protected:
+  // Bytes that do not pack: the entry's deflated data is as long as they are.
+  static std::string noise(std::size_t n) {
+    std::string s;
+    unsigned x = 12345;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+    return s;
+  }
+  void SetUp() override {
+    ViewerMainTest::SetUp();
+    const std::string pic = "\x1b[1;33mlantern picture\n\x1a";
+    ASSERT_TRUE(support::write_zip(
+        dir_ / "PACK.ZIP",
+        {{.path = "LANTERN.ANS", .data = pic + sauce("Iron Lantern", "Rift"), .stored = true},
+         {.path = "a long lower name.ans",
+          .data = "long one\n\x1a" + noise(3000) + sauce("Long", "Okra")},
+         {.path = "README.TXT", .data = "read me\n"},
+         {.path = "sub/"},
+         {.path = "sub/deep/OWL.ANS", .data = "an owl\n\x1a" + sauce("Owl", "Nyxe")}}));
+    write("PLAIN.TVK", "plain\n");
+  }
+  std::string pack() const { return dos_path(dir_ / "PACK.ZIP"); }
+  // The DOS path as the F6 field takes it, typed in a key script.
+  static std::string typed(const std::string& dos) {
+    std::string t;
+    for (char ch : dos) {
+      if (ch == '\\') t += '\\';
+      t += ch;
+    }
+    return t;
+  }
+  static std::string name_on(int row) { return text(4, row, 12); }
+};
+
+TEST_F(ZipPackTest, ListedAndShownLikeADirectory) {
+  ASSERT_FALSE(run("", pack()));
+  EXPECT_EQ(text(16, 24, 5), "*.*  ");
+  ASSERT_EQ(main_loop.count, 3);  // the directory inside is not listed
+  EXPECT_EQ(text(4, 16, 75),
+            entry("LANTERN.ANS", 0, "Iron Lantern                       ", "Rift                "));
+  EXPECT_EQ(name_on(17), "README.TXT  ");
+  EXPECT_EQ(text(4, 18, 21), "ALONGL~1.ANS    3k Lo");
+  // Shown as files are, the SAUCE record kept off the screen.
+  ASSERT_FALSE(run("Enter", pack()));
+  EXPECT_EQ(text(1, 1, 16), "lantern picture ");
+  EXPECT_EQ(con::cell_attr(at(1, 1)), 0x0E);
+  ASSERT_FALSE(run("Down Down Enter", pack()));
+  EXPECT_EQ(text(1, 1, 9), "long one ");
+  // Tab shows the entry's record; the program still ends with Esc on the start list.
+  ASSERT_FALSE(run("Tab", pack()));
+  EXPECT_EQ(text(18, 11, 12), "Iron Lantern");
+  EXPECT_TRUE(run("Esc", pack()));
+}
+
+TEST_F(ZipPackTest, EnterGoesInEscComesBackToThePack) {
+  // With the mask *.* the directory lists PACK.ZIP before PLAIN.TVK.
+  ASSERT_FALSE(run("F5 \"*\" Enter"));
+  ASSERT_EQ(name_on(16), "PACK.ZIP    ");
+  ASSERT_FALSE(run("F5 \"*\" Enter Enter"));
+  EXPECT_EQ(main_loop.count, 3);
+  EXPECT_EQ(name_on(16), "LANTERN.ANS ");
+  EXPECT_EQ(main_loop.directory, dos_path(dir_) + "\\PACK.ZIP\\");
+  ASSERT_FALSE(run("F5 \"*\" Enter Enter Down Esc"));
+  EXPECT_EQ(main_loop.count, 2);
+  EXPECT_EQ(main_loop.selected, 0);
+  EXPECT_EQ(con::cell_attr(at(4, 16)), kHighlight);  // the pack is highlighted again
+  EXPECT_EQ(main_loop.directory, dos_path(dir_) + "\\");
+  // Back on the list it came from, Esc ends the program as always.
+  EXPECT_TRUE(run("F5 \"*\" Enter Enter Esc Esc"));
+  // Down to the pack in second place: it is the one highlighted after Esc.
+  write("A.TVK", "a\n");
+  ASSERT_FALSE(run("F5 \"*\" Enter Down Enter Esc"));
+  EXPECT_EQ(main_loop.selected, 1);
+  EXPECT_EQ(main_loop.highlight_row, 17);
+}
+
+TEST_F(ZipPackTest, F6IntoAndOutOfAPack) {
+  const std::string deep = typed(dos_path(dir_ / "PACK.ZIP" / "SUB" / "DEEP"));
+  ASSERT_FALSE(run("F5 \"ANS\" Enter F6 \"" + deep + "\" Enter"));
+  ASSERT_EQ(main_loop.count, 1);
+  EXPECT_EQ(text(4, 16, 75),
+            entry("OWL.ANS", 0, "Owl                                ", "Nyxe                "));
+  ASSERT_FALSE(run("F5 \"ANS\" Enter F6 \"" + deep + "\" Enter Enter"));
+  EXPECT_EQ(text(1, 1, 6), "an owl");
+  ASSERT_FALSE(run("F5 \"ANS\" Enter F6 \"" + typed(pack()) + "\" Enter"));
+  EXPECT_EQ(main_loop.count, 2);
+  // Out again to the directory; Esc there ends the program (F6 leaves no way back).
+  ASSERT_TRUE(
+      run("F6 \"" + typed(pack()) + "\" Enter F6 \"" + typed(dos_path(dir_)) + "\" Enter Esc"));
+}
+
+TEST_F(ZipPackTest, DamagedEncryptedAndTooLargeSayWhy) {
+  // Damaged: the archive cut short in its first entry.
+  const std::string whole = support::read_file(dir_ / "PACK.ZIP");
+  support::write_file(dir_ / "CUT.ZIP", whole.substr(0, 60));
+  ASSERT_FALSE(run("", dos_path(dir_ / "CUT.ZIP")));
+  EXPECT_EQ(main_loop.count, 0);
+  EXPECT_EQ(text(4, 16, 9), "CUT.ZIP: ");
+  EXPECT_NE(text(4, 16, 75).find("damaged"), std::string::npos) << text(4, 16, 75);
+  // Not a zip at all behind its signature.
+  support::write_file(dir_ / "JUNK.ZIP", "PK\x03\x04" + std::string(200, '\xff'));
+  ASSERT_FALSE(run("", dos_path(dir_ / "JUNK.ZIP")));
+  EXPECT_EQ(text(4, 16, 10), "JUNK.ZIP: ");
+
+  // A damaged entry: its deflated bytes overwritten; shown as a line instead of a picture.
+  std::string bad = whole;
+  const std::size_t name_at = bad.find("a long lower name.ans");
+  ASSERT_NE(name_at, std::string::npos);
+  for (std::size_t i = name_at + 200; i < name_at + 260; ++i) bad[i] = '\x55';
+  support::write_file(dir_ / "BAD.ZIP", bad);
+  ASSERT_FALSE(run("Down Down Enter", dos_path(dir_ / "BAD.ZIP")));
+  EXPECT_EQ(text(1, 1, 22), "BAD.ZIP\\a long lower n");
+  EXPECT_EQ(con::cell_attr(at(1, 1)), 0x0C);
+
+  // Encrypted, and a bomb: 65 MB of zeros that pack into a few kilobytes.
+  const bool encrypted =
+      support::write_zip(dir_ / "LOCKED.ZIP", {{.path = "SECRET.ANS", .data = "secret\n"}}, true);
+  ASSERT_TRUE(support::write_zip(dir_ / "BOMB.ZIP",
+                                 {{.path = "BOMB.ANS", .data = std::string((65u << 20), '\0')}}));
+  EXPECT_LT(fs::file_size(dir_ / "BOMB.ZIP"), 1u << 20);
+  ASSERT_FALSE(run("Enter", dos_path(dir_ / "BOMB.ZIP")));
+  EXPECT_EQ(text(1, 1, 40), "BOMB.ZIP\\BOMB.ANS: entry larger than 64 ");
+  ASSERT_FALSE(run("Enter Esc Enter", dos_path(dir_ / "BOMB.ZIP")));  // and again, no hang
+  EXPECT_EQ(text(1, 1, 8), "BOMB.ZIP");
+  if (!encrypted) GTEST_SKIP() << "this libarchive cannot write encrypted entries";
+  ASSERT_FALSE(run("Enter", dos_path(dir_ / "LOCKED.ZIP")));
+  EXPECT_EQ(text(1, 1, 50), "LOCKED.ZIP\\SECRET.ANS: encrypted entry, cannot be ");
 }
 
 TEST_F(ViewerMainTest, EscEndsBehindTheClosingScreen) {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "console/conio.h"
 #include "console/dos_file.h"
+#include "console/zip_pack.h"
 #include "viewer/fader.h"
 #include "viewer/ice_colours.h"
 #include "viewer/renderer.h"
@@ -104,6 +106,13 @@ void VIEW_FILE(const char* path, int mode) {
   // Opened first so that a file that has gone or may not be read leaves the list screen,
   // the text mode and the palette untouched.
   con::DosFile* f = con::dos_fopen(path, "r");
+  if (!f && !con::pack_error().empty()) {
+    // An entry of a zip pack that cannot be read says why in place of the picture.
+    std::string line = con::pack_error();
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 32) c = '?';
+    f = con::dos_open_text("\x1b[1;31m" + line + "\x1b[0m\n");
+  }
   if (!f) return;
   shown_path = path;
 

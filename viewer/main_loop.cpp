@@ -8,6 +8,7 @@
 
 #include "console/conio.h"
 #include "console/dos_path.h"
+#include "console/zip_pack.h"
 #include "viewer/artwork.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int kLightBlue = 9;
 constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
+constexpr int kLightRed = 12;
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kLightShade = 0xB0;
 
@@ -113,6 +115,7 @@ void read_directory() {
   m.count = 0;
   con::ffblk found;
   int done = con::findfirst(m.search_path.c_str(), &found, con::FA_NORMAL);
+  m.list_error = con::pack_error();
   // The list holds 200 files; any further matches are left out.
   while (done == 0 && m.count < kMaxListEntries) {
     ListEntry& e = m.file_list[m.count];
@@ -159,6 +162,15 @@ void scan_directory(const char* select) {
   console_colours(kBlack, kLightGrey);
   con::gotoxy(kListLeft, kListTop);
   if (m.count > 0) con::cprintf("%-12s", m.file_list[0].name);
+  if (m.count == 0 && !m.list_error.empty()) {
+    // A pack that cannot be listed says why in place of the list.
+    std::string line = m.list_error;
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 32) c = '?';
+    console_colours(kLightRed, kBlack);
+    con::gotoxy(kListLeft, kListTop);
+    con::cprintf("%-.75s", line.c_str());
+  }
   console_colours(kLightBlue, kBlack);
   if (*select != '\0') select_entry(select);
   FADE_IN(10);
@@ -288,6 +300,32 @@ void show_start_file(const char* name) {
   }
 }
 
+bool selected_is_pack() {
+  m.file_path = m.directory + m.file_list[m.selected].name;
+  return con::dos_path_is_zip(m.file_path.c_str());
+}
+
+void show_directory_field() {
+  renderer_light_blue();
+  put_string_at(37, 24, std::string(kDirectoryField, ' ').c_str());
+  show_directory();
+}
+
+// Enter on a zip pack lists what it holds, as a directory; Esc goes back out.
+void enter_pack() {
+  m.packs_entered.push_back({m.directory, m.file_list[m.selected].name});
+  m.directory += m.file_list[m.selected].name;
+  m.directory += '\\';
+  show_directory_field();
+}
+
+void leave_pack() {
+  m.directory = m.packs_entered.back().directory;
+  m.select_next = m.packs_entered.back().name;
+  m.packs_entered.pop_back();
+  show_directory_field();
+}
+
 // Serves keys until Esc (true) or a new mask or directory (false).
 bool key_loop() {
   for (;;) {
@@ -296,12 +334,16 @@ bool key_loop() {
     if (code == 0) key = con::getch();
     if (code == 27) key = 0;
 
-    if (code == 13 && m.count > 0) {
+    if (code == 13 && m.count > 0 && selected_is_pack()) {
+      enter_pack();
+      key = 0;
+    } else if (code == 13 && m.count > 0) {
       show_selected();
     } else if (code == kTab && m.count > 0) {
       show_sauce_of_selected();
     } else if (key == kF6) {
       enter_directory();
+      m.packs_entered.clear();  // a new place: Esc no longer leads back
       key = 0;
     } else if (key == kF3) {
       enter_speed();
@@ -318,6 +360,10 @@ bool key_loop() {
       move_up();
     } else if (key == kDown && m.selected + 1 < m.count) {
       move_down();
+    }
+    if (key == 0 && code == 27 && !m.packs_entered.empty()) {
+      leave_pack();
+      return false;
     }
     if (key == 0) return code == 27;
   }
@@ -365,8 +411,14 @@ void VIEWER_MAIN(int argc, char** argv) {
   std::string start_path = start;
   PATH_DIR(start_path.data());
   m.directory = start_path.c_str();
-  const std::string start_file = argc > 1 ? start + m.directory.size() : "";
+  std::string start_file = argc > 1 ? start + m.directory.size() : "";
   join(m.mask, sizeof m.mask, "*.TVK");
+  if (!start_file.empty() && con::dos_path_is_zip(start)) {
+    // A zip pack given to list: everything in it.
+    m.directory += start_file + "\\";
+    start_file.clear();
+    join(m.mask, sizeof m.mask, "*.*");
+  }
   if (!start_file.empty()) use_mask_of(start_file.c_str());
   m.display_mode = 25;
 
@@ -383,7 +435,10 @@ void VIEWER_MAIN(int argc, char** argv) {
 
   scan_directory(start_file.c_str());
   if (!start_file.empty()) show_start_file(start_file.c_str());
-  while (!key_loop()) scan_directory("");
+  while (!key_loop()) {
+    scan_directory(m.select_next.c_str());
+    m.select_next.clear();
+  }
   CREDITS_SCREEN();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/cell.h"
 
@@ -41,6 +42,15 @@ struct MainLoop {
   // Paths are as long as the directory makes them, never cut: the host decides which work.
   std::string search_path;  // directory + mask
   std::string file_path;    // directory + name
+  // Zip packs entered with Enter, innermost last: the directory each was listed in and its
+  // name there, so that Esc goes back out to it.
+  struct PackStep {
+    std::string directory;
+    std::string name;
+  };
+  std::vector<PackStep> packs_entered;
+  std::string select_next;  // the entry the next scan highlights ("" for the first)
+  std::string list_error;   // why the last scan of a pack found nothing, shown in the list
 };
 
 extern MainLoop main_loop;

@@ -1,0 +1,52 @@
+// Zip packs standing where a directory does: a DOS path may go through a zip file
+// (D:\ART\PACK.ZIP\SUBDIR\PIC.ANS), its entries are listed like the files of a directory
+// and read like files. Entries are read into memory (at most kMaxEntryBytes each), never
+// extracted to disk. Read through libarchive, which takes every method it knows (stored,
+// deflate, ...); a damaged archive, an encrypted entry or one too large gives a message
+// instead.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace con {
+
+constexpr std::size_t kMaxEntryBytes = 64u << 20;
+
+// True when the host file is a regular file that starts like a zip archive.
+bool is_zip_file(const std::string& host_path);
+
+// The same for a DOS path.
+bool dos_path_is_zip(const char* dos_path);
+
+// A host path that goes into a zip pack: the pack's host path and the rest as written, '/'
+// between the parts ("" for the pack's top). False for a path that does not.
+struct PackPath {
+  std::string zip;
+  std::string inside;
+};
+bool split_pack_path(const std::string& host_path, PackPath& out);
+
+struct PackEntry {
+  std::string name;  // the entry's own name, without its directory
+  long size = 0;
+  bool file = true;  // false for a directory inside the pack
+};
+
+// What one directory of a pack holds directly, in the archive's order; the directory is
+// the stored one that matches `inside` (each part exactly, else by 8.3 name or case). False
+// with a message when the archive cannot be read or the directory is not in it.
+bool pack_files(const PackPath& dir, std::vector<PackEntry>& files, std::string& error);
+
+// The bytes of one entry, read once and kept while the same pack is used. False with a
+// message (damaged, encrypted, larger than kMaxEntryBytes, not there).
+bool pack_entry_data(const PackPath& file, std::shared_ptr<const std::string>& data,
+                     std::string& error);
+
+// Why the last open or directory search that went into a pack failed, for the user; empty
+// when the last one did not fail or did not go into a pack.
+const std::string& pack_error();
+void set_pack_error(std::string message);
+
+}  // namespace con
