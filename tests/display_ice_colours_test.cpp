@@ -17,7 +17,7 @@
 #include "console/snapshot.h"
 #include "tests/support/files.h"
 
-#if TVK_HAVE_WINDOW
+#if TVK_HAVE_PNG
 #include "console/display/png_snapshot.h"
 #include "console/display/vga_font.h"
 #include "console/display/vga_font_screen.h"
@@ -125,7 +125,7 @@ TEST_F(IceColours, TerminalShowsTheBrightBackgroundAndNoBlink) {
   EXPECT_EQ(frame(true), "");  // and stays in either phase
 }
 
-#if TVK_HAVE_WINDOW
+#if TVK_HAVE_PNG
 TEST_F(IceColours, VgaPictureAndPngSnapshot) {
   std::string error;
   const con::VgaFont* font = con::vga_font(error);
