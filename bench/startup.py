@@ -19,6 +19,10 @@ runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
 
 
 def run_once(argv, tty):
+    # Peak RSS from GNU time, which forks and execs the program itself: the rusage of our
+    # own child would count the Python process it was forked from.
+    rss_file = tempfile.NamedTemporaryFile(prefix="tvk-startup-rss-")
+    argv = ["/usr/bin/time", "-q", "-f", "%M", "-o", rss_file.name] + argv
     start = time.perf_counter()
     if tty:
         pid, fd = pty.fork()
@@ -41,7 +45,9 @@ def run_once(argv, tty):
             os.execv(argv[0], argv)
     _, _, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    with open(rss_file.name) as f:
+        rss = int(f.read().split()[-1])
+    return wall, usage.ru_utime + usage.ru_stime, rss
 
 
 def measure(name, argv, tty=False):
