@@ -7,6 +7,8 @@
 // Where libvterm is installed (Debian: libvterm-dev), the same pieces also go through a
 // libvterm terminal with its screen layer, as a peer to compare with in the same run.
 //
+// all_floor is the floor for the same work: a byte scan plus the scroll copies the files need.
+//
 //   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count
 //   renderer_bench --benchmark_filter=^read  the 1 MB JD-CH01 read from disk, and read and drawn
 #include <benchmark/benchmark.h>
@@ -32,6 +34,7 @@ struct ArtFile {
   std::vector<std::string> pieces;  // each as ANSI_WRITE sees it: up to its first NUL
   std::size_t bytes = 0;
   std::size_t cells = 0;
+  std::size_t scrolls[2] = {};  // times the screen scrolls in 25 and in 50 rows
 };
 
 std::vector<ArtFile> corpus;
@@ -86,6 +89,24 @@ void draw(const ArtFile& a, std::uint16_t rows) {
   for (const std::string& p : a.pieces) view::ANSI_WRITE(p.c_str());
 }
 
+// How often the screen scrolls while a file is drawn: the store counts the rows that leave the
+// top, emptied before every piece so that it never fills.
+void count_scrolls(ArtFile& a) {
+  for (int i = 0; i < 2; ++i) {
+    view::renderer.screen_rows = i == 0 ? 25 : 50;
+    view::renderer.cursor_pos = 0;
+    view::renderer.fg_color = 7;
+    view::renderer.bg_color = 0;
+    view::renderer.bright = 0;
+    view::renderer.blink = 0;
+    for (const std::string& p : a.pieces) {
+      view::renderer.scrollback_rows = 0;
+      view::ANSI_WRITE(p.c_str());
+      a.scrolls[i] += static_cast<std::size_t>(view::renderer.scrollback_rows);
+    }
+  }
+}
+
 void report(benchmark::State& state, std::size_t bytes, std::size_t cells) {
   const auto n = static_cast<double>(state.iterations());
   state.counters["bytes/s"] =
@@ -115,6 +136,40 @@ void BM_AllFiles(benchmark::State& state) {
   for (auto _ : state) {
     for (const ArtFile& a : corpus) draw(a, rows);
     benchmark::DoNotOptimize(view::renderer.video[0]);
+    benchmark::ClobberMemory();
+  }
+  report(state, bytes, cells);
+}
+
+// The floor for the same work: every byte of the corpus looked at once (a sum, so the loop is
+// not dropped) and the copies the files' scrolls need (the screen moved up a row, the top row
+// into the store), with no interpreting at all.
+void BM_Floor(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::size_t index = rows == 25 ? 0 : 1;
+  std::size_t bytes = 0;
+  std::size_t cells = 0;
+  for (const ArtFile& a : corpus) {
+    bytes += a.bytes;
+    cells += a.cells;
+  }
+  std::vector<con::cell> screen((rows + 1) * con::kColumns);
+  std::vector<con::cell> store(view::kScrollbackRows * con::kColumns);
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (const ArtFile& a : corpus) {
+      for (const std::string& p : a.pieces) {
+        for (const char c : p) sum += static_cast<unsigned char>(c);
+      }
+      for (std::size_t k = 0; k < a.scrolls[index]; ++k) {
+        std::memcpy(store.data() + (k % view::kScrollbackRows) * con::kColumns, screen.data(),
+                    con::kColumns * sizeof(con::cell));
+        std::memmove(screen.data(), screen.data() + con::kColumns,
+                     static_cast<std::size_t>(rows) * con::kColumns * sizeof(con::cell));
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(screen.data());
     benchmark::ClobberMemory();
   }
   report(state, bytes, cells);
@@ -180,7 +235,12 @@ int main(int argc, char** argv) {
                  support::corpus_dir().c_str());
     return 0;
   }
+  for (ArtFile& a : corpus) count_scrolls(a);
   benchmark::RegisterBenchmark("all", BM_AllFiles)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("all_floor", BM_Floor)
+      ->Arg(25)
+      ->Arg(50)
+      ->Unit(benchmark::kMillisecond);
 #ifdef TVK_HAVE_VTERM
   benchmark::RegisterBenchmark("all_libvterm", BM_AllFilesVterm)
       ->Arg(25)
