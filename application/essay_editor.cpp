@@ -3,13 +3,17 @@
 // through the BIOS one at a time.
 #include "application/essay_editor.h"
 
+#include <cerrno>
+
 #include "application/closing_screens.h"
+#include "application/closing_words.h"
 #include "application/globals.h"
 #include "application/question_engine.h"
 #include "application/questionnaires.h"
 #include "console/bios_video.h"
 #include "console/conio.h"
 #include "console/dos_file.h"
+#include "console/ways_out.h"
 
 namespace app {
 
@@ -157,6 +161,25 @@ void write_repeated(int c, int n) {
   for (int i = 0; i < n; ++i) write_char(c);
 }
 
+// Ended from outside (a hang-up, a termination, the window gone) while the essay is being
+// typed: it is saved as Ctrl-Z would save it, without the closing screens.
+void save_when_ended() {
+  if (FPTR == nullptr) return;
+  if (SAVE_ESSAY()) {
+    RECORD_OUTCOME(Outcome::saved_when_ended);
+  } else {
+    RECORD_OUTCOME(Outcome::incomplete, errno);
+  }
+}
+
+// The essay is saved on a hang-up for as long as the editor runs, however it is left.
+struct SaveWhenEnded {
+  SaveWhenEnded() { con::set_hang_up_work(save_when_ended); }
+  ~SaveWhenEnded() { con::set_hang_up_work(nullptr); }
+  SaveWhenEnded(const SaveWhenEnded&) = delete;
+  SaveWhenEnded& operator=(const SaveWhenEnded&) = delete;
+};
+
 }  // namespace
 
 const std::array<cell, 1200> essay_screen = make_essay_screen();
@@ -212,6 +235,7 @@ void ESSAY() {
   SETMODE(3);
   QUESTION_SCREEN();
   ESSAY_DRAW();
+  const SaveWhenEnded on_hang_up;
   for (;;) {
     CURSOR_AT(e.x, e.y);
     e.character = static_cast<std::uint8_t>(con::getch());
@@ -227,14 +251,21 @@ void ESSAY() {
       ++e.y;
     } else if (e.character == 26) {  // Ctrl-Z
       if (SAVE_ESSAY()) {
+        RECORD_OUTCOME(Outcome::saved);
         FINISH_APP();
       } else {
+        RECORD_OUTCOME(Outcome::incomplete, errno);
         REPORT_INCOMPLETE();
       }
       return;
     } else if (e.character == 27) {  // Esc
       // What was answered so far stays in the file; say so when it could not all be kept.
-      if (!CLOSE_APP_FILE()) REPORT_INCOMPLETE();
+      if (CLOSE_APP_FILE()) {
+        RECORD_OUTCOME(Outcome::abandoned);
+      } else {
+        RECORD_OUTCOME(Outcome::incomplete, errno);
+        REPORT_INCOMPLETE();
+      }
       return;
     } else if (e.character >= 32 && e.character <= 126) {
       if (e.insert == 1) open_gap(e.x, e.y);

@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "application/closing_screens.h"
+#include "application/closing_words.h"
 #include "application/menu.h"
 #include "application/settings_places.h"
 #include "console/platform.h"
+#include "console/ways_out.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ const char* env(const char* name) {
 }
 
 int entry(int, char**) {
+  // However the run ends, the applicant learns which files it wrote.
+  con::set_closing_words(app::SAY_CLOSING_WORDS);
   app::load_send_to_settings(app::settings_file_paths({
       .program_file = con::program_file(),
       .xdg_config_home = env("XDG_CONFIG_HOME"),

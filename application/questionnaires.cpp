@@ -3,10 +3,12 @@
 // the line end that closes the line before it.
 #include "application/questionnaires.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "application/closing_words.h"
 #include "application/essay_editor.h"
 #include "application/globals.h"
 #include "application/question_engine.h"
@@ -236,7 +238,20 @@ int read_yes_no_key() {
   }
 }
 
-void ask(const Question* questions, std::size_t count) {
+// Every answer reaches the disk as soon as it is given, so an application cut short keeps all
+// that was answered. When the disk refuses one, the file is closed and the applicant told at
+// once: false, and FPTR is nullptr.
+bool answer_kept() {
+  if (con::dos_fflush(FPTR) == 0 && con::dos_ferror(FPTR) == 0) return true;
+  const int error = errno;
+  CLOSE_APP_FILE();
+  RECORD_OUTCOME(Outcome::incomplete, error);
+  REPORT_INCOMPLETE();
+  return false;
+}
+
+// False when the questions stopped because the disk refused an answer.
+bool ask(const Question* questions, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const Question& q = questions[i];
     PUTARRAY(q.image, 80, kQuestionRowOffset);
@@ -247,6 +262,7 @@ void ask(const Question* questions, std::size_t count) {
       const int reply = read_yes_no_key();
       put_char(reply);
       CLEAR_LINE();
+      if (!answer_kept()) return false;
       if (reply != 'Y') i += static_cast<std::size_t>(q.follow_ups);
     } else {
       put_text(q.label);
@@ -255,13 +271,15 @@ void ask(const Question* questions, std::size_t count) {
       } else {
         GET_ANSWER();
       }
+      if (!answer_kept()) return false;
     }
   }
+  return true;
 }
 
 template <std::size_t N>
-void ask(const Question (&questions)[N]) {
-  ask(questions, N);
+bool ask(const Question (&questions)[N]) {
+  return ask(questions, N);
 }
 
 // The two letters of the file name: both typed characters lower-cased when both are letters
@@ -296,7 +314,11 @@ void report_not_created(int error) {
   char first[81];
   std::snprintf(first, sizeof first, "The application file %s cannot be created:", filename);
   char reason[81];
-  std::snprintf(reason, sizeof reason, "%s.", std::strerror(error));
+  if (error == ELOOP) {
+    std::snprintf(reason, sizeof reason, "A symbolic link of that name is in the way.");
+  } else {
+    std::snprintf(reason, sizeof reason, "%s.", std::strerror(error));
+  }
   const char* texts[] = {first,   reason,
                          nullptr, "No questions have been asked.",
                          nullptr, "Press any key to return to the menu."};
@@ -305,8 +327,7 @@ void report_not_created(int error) {
 
 void role_questionnaire(const Question* questions, std::size_t count) {
   if (FPTR == nullptr) return;
-  ask(questions, count);
-  ESSAY();
+  if (ask(questions, count)) ESSAY();
 }
 
 }  // namespace
@@ -343,7 +364,8 @@ void FILL_OUT_ALL() {
       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\n");
   put_text("\n\n");
-  ask(kFILL_OUT_ALL);
+  RECORD_APPLICATION(filename);
+  if (answer_kept()) ask(kFILL_OUT_ALL);
 }
 
 void FILL_OUT_ARTIST() {

@@ -9,6 +9,7 @@
 #include "console/dos_file.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "console/ways_out.h"
 
 namespace con {
 
@@ -180,7 +181,10 @@ void delay(unsigned milliseconds) {
   machine_sync(machine);
   const std::uint64_t until = clock_now_us(machine.clock) + std::uint64_t{milliseconds} * 1000;
   if (machine.display && !machine.clock.is_virtual) {
-    while (clock_now_us(machine.clock) < until) machine.display->poll_input(machine, until);
+    while (clock_now_us(machine.clock) < until) {
+      machine.display->poll_input(machine, until);
+      answer_signals();
+    }
   } else {
     clock_wait_until(machine.clock, until);
   }
@@ -224,9 +228,9 @@ void read_line(char* buf, std::size_t size, char mask) {
       continue;
     }
     if (c == 13) break;
-    if (c == 3) {
+    if (c == 3) {  // the end asked for by the user: the status says so, as a shell's does
       stdout_write("^C\n");
-      exit(0);
+      exit(kCtrlCStatus);
     }
     if (c == 8) {
       if (n > 0) {

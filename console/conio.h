@@ -41,10 +41,11 @@ void stdout_write(const char* text);
 
 // Line input from the console with DOS line editing: echo at the cursor, Backspace deletes,
 // Esc clears the line, Enter ends it (the end is echoed, not stored), Ctrl-C ends the
-// program. At most size-1 characters are kept; each further one rings the bell. Tab is kept
-// (echoed as a blank); other control codes and extended keys are ignored. With a mask, every
-// kept character is echoed as the mask instead (a password).
+// program with kCtrlCStatus. At most size-1 characters are kept; each further one rings the bell.
+// Tab is kept (echoed as a blank); other control codes and extended keys are ignored. With a mask,
+// every kept character is echoed as the mask instead (a password).
 void read_line(char* buf, std::size_t size, char mask = 0);
+constexpr int kCtrlCStatus = 130;
 
 std::time_t time(std::time_t* out);
 void srand(unsigned seed);

@@ -7,7 +7,9 @@
 // when it was opened: a file that keeps growing behind it still comes to an end.
 //
 // The streams live in one fixed table so that dos_close_all() can flush them from an exit
-// path or a signal handler: it only calls write(2) and close(2) on buffers that already exist.
+// path or a signal handler: it only calls write(2), fsync(2) and close(2) on buffers that
+// already exist. Every operation marks the table busy while it runs, so a handler never
+// flushes a buffer the main code is changing.
 #include "console/dos_file.h"
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +52,16 @@ namespace {
 
 DosFile files[kMaxOpenFiles];
 int last_open_errno = 0;
-long disk_space = -1;  // bytes the disk still takes; negative: no limit
+long disk_space = -1;            // bytes the disk still takes; negative: no limit
+volatile sig_atomic_t busy = 0;  // a stream operation of the main code is under way
+
+// Marks the table busy for the life of an operation.
+struct Busy {
+  Busy() { busy = busy + 1; }
+  ~Busy() { busy = busy - 1; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
 
 bool valid(const DosFile* f) {
   return f != nullptr && f >= files && f < files + kMaxOpenFiles && f->in_use;
@@ -64,6 +76,7 @@ bool write_out(DosFile* f) {
     if (disk_space >= 0 && static_cast<long>(want) > disk_space) {
       want = static_cast<std::size_t>(disk_space);
       if (want == 0) {
+        errno = ENOSPC;
         ok = false;  // the disk is full
         break;
       }
@@ -145,6 +158,15 @@ Mode parse_mode(const char* mode) {
   return m;
 }
 
+// What was written is on the disk before the file counts as closed.
+bool sync_and_close(DosFile* f) {
+  if (f->fd < 0) return true;  // a pack's entry in memory
+  bool ok = true;
+  if (f->writing && fsync(f->fd) != 0 && errno != EINVAL) ok = false;
+  if (close(f->fd) != 0 && f->writing) ok = false;
+  return ok;
+}
+
 DosFile* fail_open(int error) {
   last_open_errno = error;
   return nullptr;
@@ -169,6 +191,7 @@ DosFile* open_memory(DosFile* f, std::shared_ptr<const std::string> data, bool t
 }  // namespace
 
 DosFile* dos_fopen(const char* path, const char* mode) {
+  const Busy mark;
   Mode m = parse_mode(mode);
   if (!m.ok || path == nullptr) return fail_open(EINVAL);
   DosFile* f = nullptr;
@@ -199,7 +222,9 @@ DosFile* dos_fopen(const char* path, const char* mode) {
   if (!m.writing) {
     flags |= O_RDONLY;
   } else {
-    flags |= O_WRONLY | O_CREAT | (m.append ? O_APPEND : O_TRUNC);
+    // A symbolic link at the name is never followed, dangling or not: it could send what is
+    // written anywhere the user may write.
+    flags |= O_WRONLY | O_CREAT | O_NOFOLLOW | (m.append ? O_APPEND : O_TRUNC);
   }
   // O_NONBLOCK keeps a FIFO or a device from stopping the program in open(); the fstat below
   // then turns anything but a regular file away.
@@ -229,12 +254,14 @@ DosFile* dos_fopen(const char* path, const char* mode) {
 }
 
 int dos_fflush(DosFile* f) {
+  const Busy mark;
   if (!valid(f)) return EOF;
   if (!f->writing) return 0;
   return write_out(f) ? 0 : EOF;
 }
 
 int dos_fclose(DosFile* f) {
+  const Busy mark;
   if (!valid(f)) return EOF;
   if (f->writing) write_out(f);
   f->in_use = false;
@@ -243,22 +270,30 @@ int dos_fclose(DosFile* f) {
     return 0;
   }
   bool ok = !f->lost_data;
-  if (close(f->fd) != 0 && f->writing) ok = false;
+  if (!sync_and_close(f)) ok = false;
   f->fd = -1;
   return ok ? 0 : EOF;
 }
 
 void dos_close_all() {
+  const Busy mark;
   for (DosFile& f : files) {
     if (!f.in_use) continue;
     f.in_use = false;  // first, so a second call (or a signal during this one) skips it
     if (f.writing) write_out(&f);
-    close(f.fd);
+    sync_and_close(&f);
     f.fd = -1;
   }
 }
 
+bool dos_close_all_if_idle() {
+  if (busy != 0) return false;
+  dos_close_all();
+  return true;
+}
+
 int dos_fgetc(DosFile* f) {
+  const Busy mark;
   if (!valid(f) || f->writing) {
     if (valid(f)) f->failed = true;
     return -1;
@@ -285,6 +320,7 @@ int dos_fgetc(DosFile* f) {
 // feed, the room left or the first CR or 1Ah, whichever comes first, and is copied whole. The
 // result is what reading the bytes one by one with dos_fgetc would give.
 char* dos_fgets(char* buf, int n, DosFile* f) {
+  const Busy mark;
   if (buf == nullptr || n <= 0 || !valid(f)) return nullptr;
   const bool failed_before = f->failed;
   const auto room = static_cast<std::size_t>(n - 1);
@@ -347,6 +383,7 @@ int dos_ferror(DosFile* f) {
 }
 
 long dos_ftell(DosFile* f) {
+  const Busy mark;
   if (!valid(f)) return -1;
   if (!f->writing) return static_cast<long>(f->next_read) - static_cast<long>(f->len - f->pos);
   off_t host = lseek(f->fd, 0, SEEK_CUR);
@@ -355,6 +392,7 @@ long dos_ftell(DosFile* f) {
 }
 
 int dos_fseek(DosFile* f, long offset, int whence) {
+  const Busy mark;
   if (!valid(f)) return -1;
   long base = 0;
   if (whence == SEEK_CUR) {
@@ -382,6 +420,7 @@ int dos_fseek(DosFile* f, long offset, int whence) {
 }
 
 int dos_fputc(int c, DosFile* f) {
+  const Busy mark;
   if (!valid(f) || !f->writing) {
     if (valid(f)) f->failed = true;
     return EOF;
@@ -394,6 +433,7 @@ int dos_fputc(int c, DosFile* f) {
 }
 
 int dos_fputs(const char* s, DosFile* f) {
+  const Busy mark;
   if (s == nullptr) return EOF;
   bool ok = true;
   for (; *s != '\0'; ++s) ok = dos_fputc(static_cast<unsigned char>(*s), f) != EOF && ok;
@@ -401,6 +441,7 @@ int dos_fputs(const char* s, DosFile* f) {
 }
 
 int dos_fprintf(DosFile* f, const char* format, ...) {
+  const Busy mark;
   char small[512];
   va_list args;
   va_start(args, format);

@@ -1,9 +1,10 @@
 // Buffered file streams with the DOS text-mode rules: reading drops every CR and ends at the
 // first 1Ah; writing turns every LF into CR LF. Binary mode ("b") passes bytes unchanged.
-// Paths are DOS paths, mapped by dos_path. Only regular files open for reading, and opening
-// never blocks. A path into a zip pack (zip_pack.h) reads the entry from memory; when that
-// fails, pack_error() says why. A read stream ends where the file ended when it was opened, so a file that
-// keeps growing cannot hold its reader.
+// Paths are DOS paths, mapped by dos_path. Only regular files open, opening never blocks,
+// and a file opened for writing is never reached through a symbolic link at its name. A path
+// into a zip pack (zip_pack.h) reads the entry from memory; when that fails, pack_error()
+// says why. A read stream ends where the file ended when it was opened, so a file that keeps
+// growing cannot hold its reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,9 @@ constexpr int kMaxOpenFiles = 20;
 // "+" (update) modes.
 // nullptr on failure; dos_errno() then tells why.
 DosFile* dos_fopen(const char* path, const char* mode);
+// Closing a written file waits until its data is on the disk (fsync).
 int dos_fclose(DosFile* f);  // 0, or EOF when the data could not all be written
-int dos_fflush(DosFile* f);
+int dos_fflush(DosFile* f);  // 0, or EOF (errno tells why) when the data could not be written
 
 // Reads up to n-1 bytes, stopping after a line feed; appends a NUL. nullptr when the data
 // ended before the first byte (buf untouched) or on a read error.
@@ -45,6 +47,9 @@ int dos_errno();
 
 // Flushes and closes every open stream (program exit, hang-up). Safe to call twice.
 void dos_close_all();
+// The same from a signal handler: nothing is touched, and false comes back, while the main
+// code is inside a stream operation.
+bool dos_close_all_if_idle();
 
 // Test hook: after this many more bytes reach the disk, every write fails as on a full disk.
 // A negative value removes the limit.

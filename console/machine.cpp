@@ -5,6 +5,7 @@
 #include "console/conio.h"
 #include "console/display.h"
 #include "console/snapshot.h"
+#include "console/ways_out.h"
 
 namespace con {
 
@@ -45,6 +46,7 @@ std::uint64_t script_due(const Machine& m) {
 void type_script_key(Machine& m) {
   const ScriptKey& k = m.script->keys[m.script->next];
   write_snaps(m, m.script->next);
+  answer_signals();  // no key is typed once the program was asked to end
   keyboard_type(m.keyboard, k.codes, k.count);
   m.script_key_pending = true;
   ++m.script->next;
@@ -85,6 +87,7 @@ void machine_present(Machine& m) {
 }
 
 void machine_sync(Machine& m) {
+  answer_signals();
   if (m.display && clock_now_us(m.clock) >= m.next_frame_us) machine_present(m);
 }
 
@@ -115,13 +118,19 @@ void keyboard_wait(Machine& m) {
   machine_present(m);
   if (!m.script) {
     if (!m.display) end_of_script(m);
-    while (keyboard_empty(m.keyboard)) m.display->poll_input(m, ~std::uint64_t{0});
+    while (keyboard_empty(m.keyboard)) {
+      answer_signals();
+      m.display->poll_input(m, ~std::uint64_t{0});
+    }
     return;
   }
   if (script_done(m)) end_of_script(m);
   const std::uint64_t due = script_due(m);
   if (m.display && !m.clock.is_virtual) {
-    while (clock_now_us(m.clock) < due) m.display->poll_input(m, due);
+    while (clock_now_us(m.clock) < due) {
+      answer_signals();
+      m.display->poll_input(m, due);
+    }
   } else {
     clock_wait_until(m.clock, due);
   }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "console/key_script.h"
 #include "console/machine.h"
 #include "console/snapshot.h"
+#include "console/ways_out.h"
 
 namespace con {
 
@@ -27,15 +30,6 @@ __attribute__((weak)) bool write_png_cells_picture(const Machine& m, const cell*
                                                    const std::string& path, std::string& error);
 
 namespace {
-
-// A hang-up or termination keeps what the program wrote: open files are flushed and closed
-// before the signal takes its usual course. Displays that own a terminal put their own
-// handlers in place, which do this too.
-void flush_and_reraise(int sig) {
-  dos_close_all();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
 
 // A whole file; false with errno set when it cannot be read (a directory cannot).
 bool read_file(const std::string& path, std::string& out) {
@@ -177,10 +171,10 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
   machine.program_name = name;
   if (!keys_path.empty()) machine.script = &script;
 
-  std::signal(SIGTERM, flush_and_reraise);
-  std::signal(SIGHUP, flush_and_reraise);
+  ways_out_install();
   std::string error;
   if (!display->open(machine, error)) {
+    ways_out_release();
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 2;
   }
@@ -196,24 +190,36 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
       n > 0 ? dos_form(std::string(self, static_cast<std::size_t>(n))) : program_path;
 
   int status = 0;
+  std::string failure;  // why the program stopped, when something was thrown out of it
   try {
     status = entry(static_cast<int>(args.size()) - 1, args.data());
   } catch (const ProgramExit& e) {
     status = e.status;
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "an unknown exception";
   }
-  write_pending_snaps(machine);
+  // Whatever ended the program, what it wrote is kept and the screen given back.
+  try {
+    write_pending_snaps(machine);
+  } catch (...) {
+  }
   dos_close_all();
   machine_present(machine);
   display->close(machine);
   if (machine.script_ended) std::fprintf(stderr, "key script ended\n");
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s: stopped by an internal error: %s\n", name, failure.c_str());
+    status = kInternalErrorStatus;
+  }
+  say_closing_words();
+  ways_out_release();
   machine.display = nullptr;
   machine.script = nullptr;
   return status;
-}
-
-void hang_up(int status) {
-  dos_close_all();
-  throw ProgramExit{status};
 }
 
 }  // namespace con

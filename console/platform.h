@@ -25,8 +25,12 @@ struct ProgramExit {
   int status;
 };
 
-// The hang-up way out (SIGHUP, a closed window): open files are flushed and closed, the
-// display gives the screen back, the program ends.
+// The hang-up way out (SIGHUP, a closed window): the program's hang-up work, open files
+// flushed and closed, the display gives the screen back, the program ends (ways_out.h).
 [[noreturn]] void hang_up(int status);
+
+// The status of a program stopped by an exception thrown out of it (out of memory, a bug):
+// files are kept and the screen given back all the same, and a message says why.
+constexpr int kInternalErrorStatus = 70;
 
 }  // namespace con

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "application/closing_words.h"
 #include "application/globals.h"
 #include "application/menu.h"
 #include "application/question_engine.h"
@@ -42,15 +44,18 @@ std::string padded(const std::string& name, std::size_t width) {
 struct Application {
   std::string keys;                // key script
   std::vector<std::string> lines;  // answer lines, in asking order
+  std::vector<std::size_t> ends;   // where in keys each answer ends
 
   void text(const std::string& name, const std::string& answer, bool follow_up = false) {
     keys += "\"" + answer + "\" Enter ";
     lines.push_back(label(name, follow_up) + answer);
+    ends.push_back(keys.size());
   }
   // key: the script token typed; written: what the file gets for it.
   void yes_no(const std::string& name, const std::string& key, const std::string& written) {
     keys += key + " ";
     lines.push_back(label(name, false) + written);
+    ends.push_back(keys.size());
   }
   void type(const std::string& more) { keys += more + " "; }
 
@@ -374,7 +379,7 @@ TEST_F(Questionnaires, SameAbbreviationAndRoleReplacesAnotherRoleAdds) {
 
 TEST_F(Questionnaires, CtrlCInAnAnswerEndsTheProgramAndKeepsTheFile) {
   script("\"ab\" Enter \"Jo\" Enter \"Qu\" Ctrl-C \"never\" Enter");
-  EXPECT_EQ(apply(kRoles[0]), 0);
+  EXPECT_EQ(apply(kRoles[0]), 130);
   EXPECT_EQ(read_file(dir_ / "ab-art.app"),
             kBanner + padded("Real Name", 20) + "Jo\r\n" + padded("Handle", 20));
 }
@@ -469,27 +474,64 @@ TEST_F(Questionnaires, FileThatCannotBeCreated) {
   }
 }
 
-// A full disk: the file holds what fitted, and the screen says it is incomplete instead of
-// thanking the applicant.
-TEST_F(Questionnaires, FullDiskReportsAnIncompleteFile) {
-  for (const char* end : {"Esc", "Ctrl-Z"}) {
-    SCOPED_TRACE(end);
+// A symbolic link planted at the file's name, to a file or to nothing, is never followed: the
+// application cannot be created there, and the link's target is left as it was.
+TEST_F(Questionnaires, ASymbolicLinkAtTheFileNameIsNotFollowed) {
+  const fs::path target = dir_ / "precious.txt";
+  const fs::path nowhere = dir_ / "nowhere.txt";
+  for (const fs::path& to : {target, nowhere}) {
+    SCOPED_TRACE(to.filename().string());
     con::machine_reset(true);
-    Application a;
-    a.type("\"ab\" Enter");
-    general(a, false);
-    coder(a, false);
-    const std::string snap = (dir_ / "full.snap").string();
-    a.type(std::string(end) + " snap:" + snap + " Space");
+    support::write_file(target, "keep me\n");
+    fs::remove(dir_ / "ab-art.app");
+    fs::create_symlink(to, dir_ / "ab-art.app");
+    script("\"ab\" Enter Space \"left for the menu\"");
+    EXPECT_EQ(apply(kRoles[0]), -1);
+    EXPECT_EQ(app::FPTR, nullptr);
+    EXPECT_NE(screen_text().find("The application file ab-art.app cannot be created:"),
+              std::string::npos);
+    EXPECT_NE(screen_text().find("A symbolic link of that name is in the way."), std::string::npos)
+        << screen_text();
+    EXPECT_EQ(read_file(target), "keep me\n");
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "ab-art.app"));
+  }
+}
+
+// A full disk is reported at the first answer it refuses: the file holds what fitted, is
+// closed, the screen says it is incomplete, and nothing more is asked.
+TEST_F(Questionnaires, FullDiskIsReportedAtTheFirstAnswerItRefuses) {
+  Application a;
+  a.type("\"ab\" Enter");
+  general(a, false);
+  coder(a, false);
+  const struct {
+    const char* name;
+    std::size_t answer;  // the first one that does not fit
+  } cases[] = {{"a text answer", 0}, {"a yes/no reply", 12}, {"a role answer", 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::machine_reset(true);
+    app::run_record = {};
+    std::string fits = kBanner;
+    for (std::size_t i = 0; i <= c.answer; ++i) fits += (i ? "\r\n" : "") + a.lines[i];
+    fits.pop_back();  // one byte short
+    con::KeyScript upto;
+    std::string error;
+    ASSERT_TRUE(con::parse_key_script(a.keys.substr(0, a.ends[c.answer]), upto, error));
     script(a.keys);
-    con::dos_set_disk_space(300);
+    con::dos_set_disk_space(static_cast<long>(fits.size()));
     EXPECT_EQ(apply(kRoles[3]), -1);
     con::dos_set_disk_space(-1);
-    EXPECT_EQ(script_.next, script_.keys.size());
-    EXPECT_EQ(read_file(dir_ / "ab-code.app"), a.file().substr(0, 300));
-    const std::string shown = read_file(snap);
-    EXPECT_NE(shown.find("The application file ab-code.app is incomplete"), std::string::npos);
-    EXPECT_EQ(shown.find("Thank you"), std::string::npos);
+    EXPECT_EQ(app::FPTR, nullptr);
+    EXPECT_EQ(read_file(dir_ / "ab-code.app"), fits);
+    EXPECT_NE(screen_text().find("The application file ab-code.app is incomplete"),
+              std::string::npos)
+        << screen_text();
+    EXPECT_EQ(script_.next, upto.keys.size() + 1) << "only the key that ends the message";
+    ASSERT_EQ(app::run_record.applications.size(), 1u);
+    EXPECT_EQ(app::run_record.applications[0].outcome, app::Outcome::incomplete);
+    EXPECT_EQ(app::run_record.applications[0].error, ENOSPC);
   }
 }
 

@@ -138,7 +138,7 @@ TEST_F(Conio, LineInputCtrlCEndsTheProgram) {
     con::read_line(buf, sizeof buf);
     FAIL() << "Ctrl-C must end the program";
   } catch (const con::ProgramExit& e) {
-    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.status, 130);
   }
 }
 

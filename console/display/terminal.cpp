@@ -25,6 +25,7 @@
 #include "console/display/terminal_tty.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "console/ways_out.h"
 
 namespace con {
 
@@ -144,7 +145,9 @@ class TerminalDisplay final : public Display {
   void poll_input(Machine& m, std::uint64_t deadline_us) override {
     if (!open_ || hung_up_) return;
     for (;;) {
-      if (const int sig = tty_take_exit_signal(); sig != 0) end_by_signal(sig);
+      // A signal asked the program to end: the machine answers it as soon as this returns.
+      if (ending_signal() != 0) return;
+      tty_drain_wake();
       if (gone_) end_by_signal(SIGHUP);
       if (tty_take_redraw()) {
         update_size();
@@ -192,9 +195,10 @@ class TerminalDisplay final : public Display {
       // takes it.
       const bool listen = can_read(m);
       const bool writing = link_.writing();
-      pollfd p[3];
+      pollfd p[4];
       nfds_t n = 0;
       p[n++] = {tty_wake_fd(), POLLIN, 0};
+      p[n++] = {wake_fd(), POLLIN, 0};
       pollfd* in = listen ? &(p[n++] = {fds_.in, POLLIN, 0}) : nullptr;
       pollfd* out = writing ? &(p[n++] = {fds_.out, POLLOUT, 0}) : nullptr;
       const int ready = ::poll(p, n, timeout_ms);
@@ -219,6 +223,7 @@ class TerminalDisplay final : public Display {
 
   void close(const Machine& m) override {
     if (!open_) return;
+    if (ending_signal() == SIGHUP) hung_up_ = true;
     if (!hung_up_) settle_output();
     tty_restore();
     int columns = 0, rows = 0;
@@ -406,10 +411,10 @@ class TerminalDisplay final : public Display {
     }
   }
 
-  // The program ends in order: files flushed and closed, the screen given back. After a
-  // hang-up there is nobody left to show the last screen to.
+  // The terminal went away: the program ends in order, and there is nobody left to show the
+  // last screen to.
   [[noreturn]] void end_by_signal(int sig) {
-    if (sig == SIGHUP) hung_up_ = true;
+    hung_up_ = true;
     hang_up(128 + sig);
   }
 

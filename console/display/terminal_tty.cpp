@@ -11,16 +11,14 @@
 #include <csignal>
 #include <cstring>
 
-#include "console/dos_file.h"
+#include "console/ways_out.h"
 
 namespace con::term {
 
 namespace {
 
-constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int kAllSignals[] = {SIGTERM, SIGHUP, SIGINT,   SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
-                               SIGFPE,  SIGILL, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
+// The signals that end the program are the platform's (ways_out); these are the terminal's.
+constexpr int kAllSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 int g_in = -1, g_out = -1;
 // What enters the program's modes and what leaves them, copied where a signal handler can
@@ -34,12 +32,10 @@ volatile sig_atomic_t g_mouse = 0;  // mouse reports are turned on
 termios g_saved;
 termios g_raw;
 volatile sig_atomic_t g_active = 0;  // the terminal is in our modes
-volatile sig_atomic_t g_exit_signal = 0;
 volatile sig_atomic_t g_redraw = 0;
 int g_wake[2] = {-1, -1};
 struct sigaction g_previous[sizeof kAllSignals / sizeof kAllSignals[0]];
 bool g_handlers = false;
-alignas(16) char g_alt_stack[64 * 1024];
 
 void write_all(int fd, const char* data, std::size_t n) {
   while (n > 0) {
@@ -71,42 +67,6 @@ void enter_modes() {
   if (g_out_flags >= 0) ::fcntl(g_out, F_SETFL, g_out_flags | O_NONBLOCK);
   write_all(g_out, g_enter, g_enter_len);
   g_active = 1;
-}
-
-// The files first, then the terminal, then the signal goes where it went before us (the
-// default end, or a handler of the platform or a sanitizer).
-[[noreturn]] void die_of(int sig, bool flush_files) {
-  if (flush_files) dos_close_all();
-  tty_restore();
-  std::size_t i = 0;
-  while (kAllSignals[i] != sig) ++i;
-  sigaction(sig, &g_previous[i], nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  std::raise(sig);
-  std::signal(sig, SIG_DFL);  // a handler before us that returned
-  std::raise(sig);
-  ::_exit(128 + sig);
-}
-
-void on_exit_signal(int sig) {
-  if (g_exit_signal == 0) {
-    g_exit_signal = sig;
-    alarm(2);
-    wake();
-    return;
-  }
-  die_of(sig, true);  // asked twice: no more waiting
-}
-
-void on_alarm(int) {
-  if (g_exit_signal != 0) die_of(g_exit_signal, true);
-}
-
-void on_fatal(int sig) {
-  die_of(sig, false);
 }
 
 void on_winch(int) {
@@ -153,16 +113,7 @@ void install(int sig, void (*handler)(int), int flags) {
 }
 
 void install_handlers() {
-  stack_t ss{};
-  ss.ss_sp = g_alt_stack;
-  ss.ss_size = sizeof g_alt_stack;
-  sigaltstack(&ss, nullptr);
-  for (int sig : kExitSignals) install(sig, on_exit_signal, SA_RESTART);
-  // A crash may come from a blown stack; the handler runs on its own stack, and a second
-  // fault inside it ends the process at once.
-  for (int sig : kFatalSignals) install(sig, on_fatal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
   install(SIGWINCH, on_winch, SA_RESTART);
-  install(SIGALRM, on_alarm, SA_RESTART);
   install(SIGTSTP, on_stop, SA_RESTART | SA_NODEFER);
   install(SIGCONT, on_continue, SA_RESTART);
   g_handlers = true;
@@ -207,10 +158,10 @@ bool tty_open(TtyFds& fds, const std::string& enter, const std::string& leave, s
   g_raw.c_cflag |= CS8;
   g_raw.c_cc[VMIN] = 1;
   g_raw.c_cc[VTIME] = 0;
-  g_exit_signal = 0;
   g_redraw = 0;
   install_handlers();
   enter_modes();
+  set_emergency_restore(tty_restore);
   fds.in = g_in;
   fds.out = g_out;
   return true;
@@ -239,13 +190,10 @@ void tty_restore() {
 
 void tty_release() {
   tty_restore();
+  set_emergency_restore(nullptr);
   if (g_handlers) {
-    alarm(0);
     for (std::size_t i = 0; i < sizeof kAllSignals / sizeof kAllSignals[0]; ++i)
       sigaction(kAllSignals[i], &g_previous[i], nullptr);
-    stack_t ss{};
-    ss.ss_flags = SS_DISABLE;
-    sigaltstack(&ss, nullptr);
     g_handlers = false;
   }
   for (int& fd : g_wake) {
@@ -286,13 +234,10 @@ int tty_wake_fd() {
   return g_wake[0];
 }
 
-int tty_take_exit_signal() {
+void tty_drain_wake() {
   char drain[64];
   while (g_wake[0] >= 0 && ::read(g_wake[0], drain, sizeof drain) > 0) {
   }
-  const int sig = g_exit_signal;
-  if (sig != 0) alarm(0);
-  return sig;
 }
 
 bool tty_take_redraw() {

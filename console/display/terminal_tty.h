@@ -1,11 +1,7 @@
 // The terminal device while a program runs on it: raw mode (Ctrl-C and Ctrl-Z come as keys),
 // the alternate screen without autowrap, and putting everything back on every way out: a
-// normal end, SIGTERM, SIGHUP, SIGINT, SIGQUIT, a stop from outside and a crash.
-//
-// SIGTERM, SIGHUP and SIGINT are answered at the display's next wait for input, where the
-// program can end in order (files flushed and closed, the screen given back); if it does not
-// get there within two seconds, the handler flushes the files and restores the terminal
-// itself. SIGQUIT and crashes restore the terminal and die of the signal as they would have.
+// normal end, a stop from outside, and (through the platform's ways out, which are handed
+// tty_restore) every signal that ends the program and a crash.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -36,11 +32,10 @@ std::size_t tty_write_some(const char* data, std::size_t n, bool& gone);
 // Mouse reports were turned on (or off again): the way back turns them off.
 void tty_note_mouse(bool on);
 
-// Readable when a signal has come in (read it empty with tty_take_*).
+// Readable when the terminal changed size or came back from a stop; tty_drain_wake reads it
+// empty.
 int tty_wake_fd();
-// The exit signal waiting to be answered (SIGTERM, SIGHUP, SIGINT), or 0; stops the
-// two-second fallback.
-int tty_take_exit_signal();
+void tty_drain_wake();
 // The terminal changed size or came back from a stop since the last call.
 bool tty_take_redraw();
 // The terminal's size; false when it does not say.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "console/display/vga_font_screen.h"
 #include "console/display/window_beep.h"
 #include "console/display/window_keys.h"
+#include "console/display/window_ways_out.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "console/ways_out.h"
 
 namespace con {
 
@@ -55,6 +58,7 @@ class WindowDisplay final : public Display {
   std::vector<int> source_x_;       // for each column of dest_, the picture's column
   std::vector<int> source_y_;       // for each line of dest_, the picture's line
   bool video_started_ = false;
+  std::unique_ptr<SignalWaker> waker_;
   WindowBeep beep_;
   std::vector<Pixel> pixels_ = std::vector<Pixel>(kScreenWidth * kScreenHeight);
 
@@ -89,7 +93,7 @@ bool has_render_node() {
 bool WindowDisplay::open(const Machine& m, std::string& error) {
   font_ = vga_font(error);
   if (font_ == nullptr) return false;
-  // The platform handles SIGINT and SIGTERM itself.
+  // The platform handles the signals itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Without a graphics card SDL would put the window's pixels through a software OpenGL
   // that redraws the whole window for every change; the plain surface pushes only what
@@ -136,12 +140,15 @@ bool WindowDisplay::open(const Machine& m, std::string& error) {
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
   lay_out();
   SDL_StartTextInput();
+  waker_ = std::make_unique<SignalWaker>(SDL_RegisterEvents(1));
+  watch_x_connection();
   drawn_ = false;
   rung_bells_ = m.bells;
   return true;
 }
 
 void WindowDisplay::teardown() {
+  waker_.reset();
   beep_.close();
   if (window_ != nullptr) SDL_DestroyWindow(window_);  // the surface goes with it
   surface_ = nullptr;
@@ -376,6 +383,8 @@ void WindowDisplay::poll_input(Machine& m, std::uint64_t deadline_us) {
   if (surface_ == nullptr) return;
   bool typed = false;
   for (;;) {
+    // A signal asked the program to end: the machine answers it as soon as this returns.
+    if (ending_signal() != 0) return;
     const std::uint64_t now = clock_now_us(m.clock);
     const bool just_look = typed || deadline_us == 0 || now >= deadline_us;
     SDL_Event ev;

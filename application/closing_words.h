@@ -1,0 +1,40 @@
+// What tvkapp tells its user in the shell once the screen is given back: one line for every
+// application written in the run, naming its file and saying whether it is complete, so the
+// applicant knows what to send.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class Outcome {
+  open,              // still being filled out (the program ended meanwhile)
+  saved,             // answers and essay, closed on Ctrl-Z
+  saved_when_ended,  // answers and the essay as far as it was typed, closed on a hang-up
+  abandoned,         // answers only: Esc in the essay editor
+  incomplete,        // the disk refused part of it
+};
+
+struct WrittenApplication {
+  std::string file;  // as it was created, in the current directory
+  Outcome outcome = Outcome::open;
+  int error = 0;  // errno of the write that failed (incomplete)
+};
+
+// The applications of this run, in the order they were begun.
+struct RunRecord {
+  std::vector<WrittenApplication> applications;
+};
+extern RunRecord run_record;
+
+// An application file was created: a new line.
+void RECORD_APPLICATION(const char* file);
+// How the last one ended.
+void RECORD_OUTCOME(Outcome outcome, int error = 0);
+
+// The lines, each ending in a line feed ("tvkapp: application saved to ./jd-lit.app").
+std::string closing_words(const RunRecord& record);
+// Writes them to standard error.
+void SAY_CLOSING_WORDS();
+
+}  // namespace app
