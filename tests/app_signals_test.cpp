@@ -253,8 +253,9 @@ class AppRun {
     return false;
   }
 
-  // start and held in one, and for a window that could not open on a fresh X server (two
-  // servers starting at once may race for a display number) a new try on another server.
+  // start and held in one, and for a window that could not open on its X server (on a
+  // machine shared with other X servers, a client may reach another server that claims the
+  // same display number) a new try on another server, the first still holding its number.
   bool start_and_hold(const std::string& keys, int ignore = 0) {
     for (int attempt = 0;; ++attempt) {
       start(keys, ignore);
@@ -268,7 +269,8 @@ class AppRun {
       fifo_ = -1;
       std::error_code ec;
       fs::remove_all(dir_, ec);
-      xvfb_ = std::make_unique<support::Xvfb>();
+      auto next = std::make_unique<support::Xvfb>();
+      xvfb_ = std::move(next);
     }
   }
 
