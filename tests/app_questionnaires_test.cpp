@@ -532,6 +532,8 @@ TEST_F(Questionnaires, FullDiskIsReportedAtTheFirstAnswerItRefuses) {
     ASSERT_EQ(app::run_record.applications.size(), 1u);
     EXPECT_EQ(app::run_record.applications[0].outcome, app::Outcome::incomplete);
     EXPECT_EQ(app::run_record.applications[0].error, ENOSPC);
+    EXPECT_EQ(app::closing_words(app::run_record),
+              "tvkapp: application left incomplete in ./ab-code.app (No space left on device)\n");
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -426,6 +427,39 @@ TEST(EndedFromOutside, AnInheritedIgnoreIsKept) {
     EXPECT_EQ(run.file(), place.file);
     run.expect_terminal_given_back();
   }
+}
+
+// Three applications in one run, ended by Ctrl-C in the third: after the screen is given back
+// tvkapp names each file and says which are incomplete, and its status says it was
+// interrupted.
+TEST(ClosingWords, NameEveryApplicationOfTheRunAndCtrlCIsStatus130) {
+  if (access(kTvkapp.c_str(), X_OK) != 0) GTEST_SKIP() << "tvkapp is not built";
+  const fs::path dir = support::temp_dir("/tmp/tvkapp-words.");
+  ASSERT_FALSE(dir.empty());
+  std::string all_answered;
+  for (int i = 0; i < 12; ++i) all_answered += "Enter ";
+  all_answered += "\"n\" \"n\" \"n\" ";
+  for (int i = 0; i < 6; ++i) all_answered += "Enter ";
+  support::write_file(dir / "keys.txt",
+                      "Right Right Enter \"ab\" Enter " + all_answered +
+                          "\"hi\" Ctrl-Z Space "  // saved
+                          "Enter \"cd\" Enter " +
+                          all_answered +
+                          "Esc "                                                     // abandoned
+                          "Enter \"ef\" Enter \"Jo\" Enter \"Qu\" Ctrl-C Enter\n");  // cut short
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + kTvkapp + "' --display=none --keys=keys.txt 2>err.txt";
+  const int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 130);
+  EXPECT_EQ(read_file(dir / "err.txt"),
+            "tvkapp: application saved to ./ab-lit.app\n"
+            "tvkapp: application left incomplete in ./cd-lit.app (essay abandoned)\n"
+            "tvkapp: application left incomplete in ./ef-lit.app\n");
+  EXPECT_EQ(read_file(dir / "ef-lit.app"), banner() + label("Real Name") + "Jo" + label("Handle"));
+  EXPECT_NE(read_file(dir / "ab-lit.app").find("\xFE Essay \xFE"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "cd-lit.app").find("\xFE Essay \xFE"), std::string::npos);
+  fs::remove_all(dir);
 }
 
 }  // namespace

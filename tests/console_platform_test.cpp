@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "console/conio.h"
+#include "console/dos_file.h"
 #include "console/machine.h"
 #include "console/platform.h"
 #include "tests/support/files.h"
@@ -194,6 +197,50 @@ TEST(Platform, ProgramFileIsTheRunningExecutable) {
   const std::string snap = read_file(dir + "/p.txt");
   EXPECT_NE(snap.find("\\tests\\console_platform_test "), std::string::npos);
   EXPECT_NE(snap.find("\ntext\n\\"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_file;  // where the program below writes
+
+void deep_inside(int depth, bool out_of_memory) {
+  if (depth > 0) return deep_inside(depth - 1, out_of_memory);
+  if (out_of_memory) throw std::bad_alloc();
+  throw std::runtime_error("a bug deep inside");
+}
+
+// Writes a line it never closes, waits for a key, then throws from deep in its calls.
+int writes_then_throws(int, char** argv) {
+  con::DosFile* f = con::dos_fopen(g_file.c_str(), "w");
+  con::dos_fputs("kept\n", f);
+  con::getch();
+  deep_inside(20, argv[0][0] == 'm');
+  return 0;
+}
+
+// An exception out of the program keeps its files, gives the screen back and says why.
+TEST(Platform, AnExceptionOutOfTheProgramKeepsItsFilesAndSaysWhy) {
+  const ScratchDir scratch;
+  g_file = scratch.path + "/out.txt";
+  write_file(scratch.path + "/keys", "Enter snap:" + scratch.path + "/end.txt");
+  const struct {
+    const char* argv0;  // "m...": out of memory
+    const char* message;
+  } cases[] = {{"tiny", "tiny: stopped by an internal error: a bug deep inside\n"},
+               {"memory", "tiny: stopped by an internal error: out of memory\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv0);
+    std::remove(g_file.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        run({c.argv0, "--display=none", "--keys=" + scratch.path + "/keys"}, writes_then_throws),
+        con::kInternalErrorStatus);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(read_file(g_file), "kept\r\n");
+    EXPECT_FALSE(read_file(scratch.path + "/end.txt").empty()) << "the last snapshot";
+  }
 }
 
 }  // namespace

@@ -177,15 +177,12 @@ TEST_F(TerminalInTmux, NormalEndLeavesTheLastScreenAboveThePrompt) {
 }
 
 TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
+  // A crash signal sent from outside ends the program in order like the others.
   struct Case {
     int sig;
-    const char* status;  // nullptr: any failure (a sanitizer build reports the crash itself)
-    bool files_flushed;
+    const char* status;
   };
-  const Case cases[] = {{SIGTERM, "143", true},
-                        {SIGHUP, "129", true},
-                        {SIGQUIT, "131", false},
-                        {SIGSEGV, nullptr, false}};
+  const Case cases[] = {{SIGTERM, "143"}, {SIGHUP, "129"}, {SIGQUIT, "131"}, {SIGSEGV, "139"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
     tmux_.kill_server();
@@ -199,16 +196,24 @@ TEST_F(TerminalInTmux, SignalsRestoreTheTerminal) {
     ASSERT_GT(pid, 0);
     kill(pid, c.sig);
     ASSERT_TRUE(wait_for("DONE")) << screen();
-    if (c.status) {
-      EXPECT_NE(screen().find(std::string("DONE ") + c.status), std::string::npos) << screen();
-    } else {
-      EXPECT_EQ(screen().find("DONE 0 "), std::string::npos) << screen();
-    }
+    EXPECT_NE(screen().find(std::string("DONE ") + c.status), std::string::npos) << screen();
     expect_restored();
-    if (c.files_flushed) {
-      EXPECT_EQ(read_file(dir_ + "/PROBE.OUT"), "97 ");
-    }
+    EXPECT_EQ(read_file(dir_ + "/PROBE.OUT"), "97 ");
   }
+}
+
+// A fault of the program itself: the terminal is given back and what the program wrote is
+// flushed, since the fault did not come while the file was being written.
+TEST_F(TerminalInTmux, ACrashGivesTheTerminalBackAndKeepsTheFile) {
+  start(kProbe);
+  ASSERT_TRUE(wait_for("PROBE")) << screen();
+  keys("a");
+  ASSERT_TRUE(wait_for("97")) << screen();
+  keys("!");
+  ASSERT_TRUE(wait_for("DONE")) << screen();
+  EXPECT_EQ(screen().find("DONE 0 "), std::string::npos) << screen();
+  expect_restored();
+  EXPECT_EQ(read_file(dir_ + "/PROBE.OUT"), "97 ");
 }
 
 TEST_F(TerminalInTmux, SmallTerminalGetsANoticeUntilItGrows) {

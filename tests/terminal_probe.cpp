@@ -1,7 +1,8 @@
 // A small program for the terminal display's tests, run inside tmux: it draws a known screen
 // (colours, block and symbol glyphs, a row of cells holding terminal control bytes and a
 // blinking cell on row 10), writes the DOS code of every key it reads on row 4 ('k' first
-// polls kbhit until the next key is there), and on 'q' leaves a known last screen. With PROBE_FILE
+// polls kbhit until the next key is there, '!' makes the program fault), and on 'q' leaves a
+// known last screen. With PROBE_FILE
 // set it keeps that file open and writes the codes there as well, so a test can see that they reach
 // the disk when the program is ended by a signal.
 #include <unistd.h>
@@ -50,6 +51,10 @@ int probe_main(int, char**) {
   for (;;) {
     int k = con::getch();
     if (k == 'q') break;
+    if (k == '!') {  // a fault of the program's own: a write through a null pointer
+      volatile int* volatile nowhere = nullptr;
+      *nowhere = 1;
+    }
     if (k == 'k') {  // a key found by polling alone, as a busy program looks for one
       while (!con::kbhit()) {
       }
