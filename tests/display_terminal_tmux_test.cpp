@@ -210,7 +210,7 @@ TEST_F(TerminalInTmux, ACrashGivesTheTerminalBackAndKeepsTheFile) {
   keys("a");
   ASSERT_TRUE(wait_for("97")) << screen();
   keys("!");
-  ASSERT_TRUE(wait_for("DONE")) << screen();
+  ASSERT_TRUE(wait_for("DONE", 60)) << screen();  // a sanitizer's report takes its time
   EXPECT_EQ(screen().find("DONE 0 "), std::string::npos) << screen();
   expect_restored();
   EXPECT_EQ(read_file(dir_ + "/PROBE.OUT"), "97 ");

@@ -21,6 +21,13 @@ void put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   con::machine.video.cells[y * con::kColumns + x] = con::make_cell(ch, attr);
 }
 
+// A write through a null pointer, as a bug of the program's own would make it (not caught
+// first by the undefined-behaviour checker).
+__attribute__((no_sanitize("undefined"))) void fault() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
 int probe_main(int, char**) {
   if (const char* pid_file = std::getenv("PROBE_PID_FILE")) {
     if (FILE* f = std::fopen(pid_file, "w")) {
@@ -51,10 +58,7 @@ int probe_main(int, char**) {
   for (;;) {
     int k = con::getch();
     if (k == 'q') break;
-    if (k == '!') {  // a fault of the program's own: a write through a null pointer
-      volatile int* volatile nowhere = nullptr;
-      *nowhere = 1;
-    }
+    if (k == '!') fault();
     if (k == 'k') {  // a key found by polling alone, as a busy program looks for one
       while (!con::kbhit()) {
       }
