@@ -153,6 +153,7 @@ Allowed allowed_for(const char* term, bool truecolor) {
   for (int n = 0; n <= 80; ++n) {
     a.add(expand(cap("cuf"), n));
     a.add(expand(cap("hpa"), n));
+    a.add(expand(cap("ech"), n));
   }
   for (int n = 0; n <= 6; ++n) a.add(expand(cap("Ss"), n));
   const int colours = tigetnum(const_cast<char*>("colors"));

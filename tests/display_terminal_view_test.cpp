@@ -166,6 +166,22 @@ TEST_F(TerminalView, ALargerTerminalIsBlackAroundTheScreen) {
   }
 }
 
+TEST_F(TerminalView, RunsOfBlankCellsAreErasedWhereTheTerminalErasesInColour) {
+  FrameWriter w;
+  FrameTraits traits;
+  traits.erase_in_colour = traits.erases_runs = true;
+  w.set_traits(traits);
+  frame(w);
+  for (int x = 10; x < 70; ++x) m.video.cells[3 * 80 + x] = con::make_cell(' ', 0x40);
+  m.video.cells[3 * 80 + 40] = con::make_cell(0, 0x40);  // NUL is blank too
+  const std::string s = frame(w);
+  EXPECT_NE(s.find("\x1b[4;11H\x1b[48;2;170;0;0m\x1b[60X"), std::string::npos) << s;
+  EXPECT_EQ(s.find("     "), std::string::npos);
+  EXPECT_EQ(frame(w), "");
+  m.video.cells[3 * 80 + 12] = con::make_cell('Z', 0x4f);  // a short change is written
+  EXPECT_NE(frame(w).find('Z'), std::string::npos);
+}
+
 TEST_F(TerminalView, ATerminalThatBlinksIsLeftToBlinkItself) {
   const int last = 25 * 80 - 1;  // drawn last: the terminal is left blinking
   m.video.cells[last] = con::make_cell('B', 0x8e);

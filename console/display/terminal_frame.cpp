@@ -457,11 +457,16 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   const bool blink_bit = blink_enabled(m.attribute);
   bool blinking = false;
   bool drawn = false;
+  // Runs of blank cells are erased (ECH) where the terminal erases in the background colour
+  // and that is shorter than writing them.
+  const bool erase_runs =
+      traits_.erase_in_colour && traits_.erases_runs && mode_ != ColourMode::mono;
+  constexpr int kShortestErase = 5;
   for (int y = 0; y < height; ++y) {
     const cell* row = m.video.cells + (top + y) * kColumns;
     const bool marked = (y == 0 && hidden_above) || (y == height - 1 && hidden_below);
+    Shown now_row[kColumns];
     for (int x = 0; x < kColumns; ++x) {
-      if (marked && x == marker_over) continue;
       std::uint8_t ch = cell_char(row[x]);
       const std::uint8_t attr = cell_attr(row[x]);
       std::uint32_t fg = fg_keys[attr_foreground(attr)];
@@ -480,19 +485,37 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
         mono_rendition(fg, bg, hidden);
         if (hidden) ch = ' ';
       }
-      const Glyph& g = glyphs_->g[ch];
-      const Shown now{ch, g.blank ? kAnyColour : fg, bg,
-                      g.blank ? kAnyBlink : static_cast<std::uint8_t>(blinks)};
+      const bool blank = glyphs_->g[ch].blank;
+      now_row[x] = Shown{blank ? static_cast<std::uint8_t>(' ') : ch, blank ? kAnyColour : fg, bg,
+                         blank ? kAnyBlink : static_cast<std::uint8_t>(blinks)};
+    }
+    for (int x = 0; x < kColumns; ++x) {
+      if (marked && x == marker_over) continue;
+      const Shown& now = now_row[x];
+      const Glyph& g = glyphs_->g[now.ch];
       Shown& before = shown_[y * kColumns + x];
       if (now == before || (skip_last && y == height - 1 && x == kColumns - 1)) continue;
-      before = now;
       if (!drawn && cursor_visible_ != 0) {
         put_string(caps_->cursor_hide, out);  // no cursor flying over the cells being drawn
         cursor_visible_ = 0;
       }
       drawn = true;
+      int run = 1;
+      if (erase_runs && now.fg == kAnyColour) {
+        const int end = marked && marker_over > x ? marker_over : kColumns;
+        while (x + run < end && now_row[x + run] == now) ++run;
+      }
       skip_to(x, y, out);
       put_colours(now, g, out);
+      if (run >= kShortestErase) {
+        out.put("\x1b[", 2);  // ECH: the cursor stays
+        out.put_uint(static_cast<unsigned>(run));
+        out.put('X');
+        for (int i = 0; i < run; ++i) shown_[y * kColumns + x + i] = now;
+        x += run - 1;
+        continue;
+      }
+      before = now;
       out.put(g.bytes, g.len);
       // At the last column the terminal's cursor stays put (autowrap is off); after a glyph
       // that may be drawn wide its position is anybody's guess.

@@ -54,6 +54,7 @@ struct Pen {
 // What the terminal's description says beyond its strings.
 struct FrameTraits {
   bool erase_in_colour = false;  // bce: erasing fills with the current background
+  bool erases_runs = false;      // ech: erases characters (CSI n X)
   bool blinks = false;           // the terminal blinks text itself (its blink attribute)
   enum class Mouse : std::uint8_t { none, x10, sgr } mouse = Mouse::none;  // kmous
 };

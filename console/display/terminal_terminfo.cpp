@@ -213,6 +213,7 @@ FrameTraits terminfo_frame_traits(const char* term_name, int fd) {
   int error = 0;
   if (setupterm(term_name, fd, &error) != OK) return traits;
   traits.erase_in_colour = tigetflag(const_cast<char*>("bce")) > 0;
+  traits.erases_runs = str("ech") == "\x1b[%p1%dX";
   traits.blinks = !str("blink").empty();
   const std::string mouse = str("kmous");
   if (!mouse.empty())
