@@ -528,7 +528,8 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   for (int i = 0; i < 2; ++i) {
     if (marker_outside && outside_marker_[i] >= 0 && outside_marker_[i] != marker_rows[i]) {
       move_to(kColumns, outside_marker_[i], out);  // gone: black again
-      put_colours(Shown{' ', kAnyColour, black_key(), kAnyBlink}, glyphs_->g[' '], out);
+      put_colours(Shown{' ', kAnyColour, black_key(), kAnyBlink},
+                  glyphs_->g[static_cast<unsigned char>(' ')], out);
       out.put(' ');
       cur_x_ = -1;
     }
