@@ -2,7 +2,7 @@
 // writing a PNG snapshot, one present on SDL's dummy driver (software rendering, so the
 // figure is this program's own work) for a full redraw, one changed cell and an unchanged
 // screen, and the CPU a program uses per second while it waits for a key in a window under
-// Xvfb (software OpenGL there: an upper bound for a desktop with a graphics card).
+// Xvfb (no graphics card there, so the window surface with only the changed parts pushed).
 //
 //   window_bench --benchmark_filter=Idle    the Xvfb runs only (about a minute)
 #include <benchmark/benchmark.h>
