@@ -462,4 +462,36 @@ TEST(ClosingWords, NameEveryApplicationOfTheRunAndCtrlCIsStatus130) {
   fs::remove_all(dir);
 }
 
+// A disk that is really full (a tmpfs of one page, taken by another file, in a mount
+// namespace of the test's own): the application is reported incomplete at once, before a
+// question is asked, and the closing line says why. Skipped where mounting is not allowed.
+TEST(ClosingWords, AReallyFullDiskIsReportedAtOnce) {
+  if (access(kTvkapp.c_str(), X_OK) != 0) GTEST_SKIP() << "tvkapp is not built";
+  const fs::path dir = support::temp_dir("/tmp/tvkapp-full.");
+  ASSERT_FALSE(dir.empty());
+  fs::create_directory(dir / "disk");
+  support::write_file(dir / "keys.txt", "Right Right Enter \"ab\" Enter snap:" +
+                                            (dir / "shown.txt").string() + " Space Esc\n");
+  const std::string inside =
+      "mount -t tmpfs -o size=4k tmpfs disk 2>/dev/null || exit 99; cd disk"
+      " && printf x >filler && '" +
+      kTvkapp +
+      "' --display=none --keys=../keys.txt 2>../err.txt; echo $? >../rc.txt;"
+      " cat ab-lit.app >../file.txt";
+  const std::string command =
+      "cd '" + dir.string() + "' && unshare -m sh -c \"" + inside + "\" 2>/dev/null";
+  const int rc = std::system(command.c_str());
+  if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0 || !fs::exists(dir / "rc.txt")) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  EXPECT_EQ(read_file(dir / "rc.txt"), "0\n");
+  EXPECT_EQ(read_file(dir / "err.txt"),
+            "tvkapp: application left incomplete in ./ab-lit.app (No space left on device)\n");
+  EXPECT_EQ(read_file(dir / "file.txt"), "");
+  EXPECT_NE(read_file(dir / "shown.txt").find("The application file ab-lit.app is incomplete"),
+            std::string::npos);
+  fs::remove_all(dir);
+}
+
 }  // namespace
