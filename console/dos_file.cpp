@@ -205,19 +205,6 @@ DosFile* dos_fopen(const char* path, const char* mode) {
 
   std::string host = host_path(path);
   set_pack_error("");
-  PackPath in_pack;
-  struct stat there {};
-  // Only a path that is not on the host can lead into a pack.
-  if (stat(host.c_str(), &there) != 0 && split_pack_path(host, in_pack)) {
-    if (m.writing) return fail_open(EROFS);
-    std::shared_ptr<const std::string> data;
-    std::string error;
-    if (!pack_entry_data(in_pack, data, error)) {
-      set_pack_error(error);
-      return fail_open(EIO);
-    }
-    return open_memory(f, std::move(data), m.text);
-  }
   int flags = O_NONBLOCK | O_CLOEXEC;
   if (!m.writing) {
     flags |= O_RDONLY;
@@ -229,6 +216,18 @@ DosFile* dos_fopen(const char* path, const char* mode) {
   // O_NONBLOCK keeps a FIFO or a device from stopping the program in open(); the fstat below
   // then turns anything but a regular file away.
   int fd = open(host.c_str(), flags, 0666);
+  PackPath in_pack;
+  // Only a path that is not on the host can lead into a pack: looked at after open fails.
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !m.writing &&
+      split_pack_path(host, in_pack)) {
+    std::shared_ptr<const std::string> data;
+    std::string error;
+    if (!pack_entry_data(in_pack, data, error)) {
+      set_pack_error(error);
+      return fail_open(EIO);
+    }
+    return open_memory(f, std::move(data), m.text);
+  }
   if (fd < 0) return fail_open(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
