@@ -172,9 +172,10 @@ DosFile* fail_open(int error) {
   return nullptr;
 }
 
-DosFile* open_memory(DosFile* f, std::shared_ptr<const std::string> data, bool text) {
-  f->fd = -1;
-  f->writing = false;
+// A fresh stream in the slot f, reading up to read_end (the size the file has now).
+DosFile* start_stream(DosFile* f, int fd, bool writing, bool text, off_t read_end) {
+  f->fd = fd;
+  f->writing = writing;
   f->text = text;
   f->at_end = false;
   f->failed = false;
@@ -182,10 +183,15 @@ DosFile* open_memory(DosFile* f, std::shared_ptr<const std::string> data, bool t
   f->pos = 0;
   f->len = 0;
   f->next_read = 0;
-  f->read_end = static_cast<off_t>(data->size());
-  f->memory = std::move(data);
+  f->read_end = read_end;
   f->in_use = true;
   return f;
+}
+
+DosFile* open_memory(DosFile* f, std::shared_ptr<const std::string> data, bool text) {
+  const auto size = static_cast<off_t>(data->size());
+  f->memory = std::move(data);
+  return start_stream(f, -1, false, text, size);
 }
 
 }  // namespace
@@ -238,18 +244,7 @@ DosFile* dos_fopen(const char* path, const char* mode) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (m.append) lseek(fd, 0, SEEK_END);
 
-  f->fd = fd;
-  f->writing = m.writing;
-  f->text = m.text;
-  f->at_end = false;
-  f->failed = false;
-  f->lost_data = false;
-  f->pos = 0;
-  f->len = 0;
-  f->next_read = 0;
-  f->read_end = st.st_size;
-  f->in_use = true;
-  return f;
+  return start_stream(f, fd, m.writing, m.text, st.st_size);
 }
 
 int dos_fflush(DosFile* f) {

@@ -39,6 +39,7 @@
 #include "console/platform.h"
 #include "console/snapshot.h"
 #include "tests/support/files.h"
+#include "tests/support/png.h"
 #include "tests/support/xvfb.h"
 
 // Last, for its macros (one is CursorShape).
@@ -298,18 +299,11 @@ TEST(VgaScreen, BlinkPhasesOverTime) {
 // --- PNG files and text snapshots -------------------------------------------------------------
 
 bool read_png(const std::string& path, int& width, int& height, std::vector<Pixel>& pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return false;
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  pixels.resize(rgb.size() / 3);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = Pixel{rgb[3 * i]} << 16 | Pixel{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-  }
+  support::PngPicture picture;
+  if (!support::read_png(path, picture)) return false;
+  width = picture.width;
+  height = picture.height;
+  pixels = std::move(picture.pixels);
   return true;
 }
 

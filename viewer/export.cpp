@@ -120,13 +120,7 @@ int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat form
   con::clrscr();
   const bool ice = ice_for_file(path);
   if (ice) set_vga_blink(false);
-  std::memset(scrollback_store, 0, sizeof scrollback_store);
-  renderer.scrollback_rows = 0;
-  renderer.cursor_pos = 0;
-  renderer.fg_color = 7;
-  renderer.bg_color = 0;
-  renderer.bright = 0;
-  renderer.blink = 0;
+  start_drawing();
 
   picture.clear();
   row_sink = keep_row;

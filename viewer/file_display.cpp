@@ -55,6 +55,16 @@ void append_screen() {
 
 // Every piece is drawn as soon as it is read; the piece in which the end was met is drawn
 // too. A read error ends the drawing with what was drawn so far.
+void start_drawing() {
+  std::memset(scrollback_store, 0, sizeof scrollback_store);
+  renderer.scrollback_rows = 0;
+  renderer.cursor_pos = 0;
+  renderer.fg_color = 7;
+  renderer.bg_color = 0;
+  renderer.bright = 0;
+  renderer.blink = 0;
+}
+
 void draw_file(con::DosFile* f) {
   const char* got;
   do {
@@ -129,14 +139,7 @@ void VIEW_FILE(const char* path, int mode) {
   const bool ice = ice_for_file(path);
   if (ice) set_vga_blink(false);
 
-  std::memset(scrollback_store, 0, sizeof scrollback_store);
-  renderer.scrollback_rows = 0;
-  renderer.cursor_pos = 0;
-  renderer.fg_color = 7;
-  renderer.bg_color = 0;
-  renderer.bright = 0;
-  renderer.blink = 0;
-
+  start_drawing();
   draw_file(f);
   append_screen();
 

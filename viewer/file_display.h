@@ -17,6 +17,10 @@ constexpr int kPageStep = 12;     // rows per PgUp and PgDn
 // that does not open leaves everything as it was.
 void VIEW_FILE(const char* path, int mode);
 
+// An empty scrollback store and the renderer at the top left in light grey on black: how
+// every file starts.
+void start_drawing();
+
 // The whole file, read as text in pieces, through ANSI_WRITE at the renderer's state.
 void draw_file(con::DosFile* f);
 
