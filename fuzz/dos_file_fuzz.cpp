@@ -32,6 +32,7 @@
 #include <system_error>
 
 #include "console/dos_file.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -197,26 +198,8 @@ void check_writes(const std::string& path, const std::uint8_t* ops, std::size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A memory file system where there is one: files are made and removed for every input.
-  // Removed when the run ends.
-  static const struct Scratch {
-    std::string path;
-    Scratch() {
-      char shm[] = "/dev/shm/dos_file_fuzz.XXXXXX";
-      char tmp[] = "/tmp/dos_file_fuzz.XXXXXX";
-      if (mkdtemp(shm) != nullptr) {
-        path = shm;
-      } else if (mkdtemp(tmp) != nullptr) {
-        path = tmp;
-      } else {
-        std::abort();
-      }
-    }
-    ~Scratch() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  } scratch;
+  // Files are made and removed for every input.
+  static const fuzz::Scratch scratch("dos_file_fuzz");
   const std::string& dir = scratch.path;
   if (size < 4) return 0;
   const int mode = data[0];

@@ -32,6 +32,7 @@
 #include "console/dos_file.h"
 #include "console/dos_names.h"
 #include "console/dos_path.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -113,26 +114,8 @@ void check(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A memory file system where there is one: files are made and removed for every input.
-  // Removed when the run ends.
-  static const struct Scratch {
-    std::string path;
-    Scratch() {
-      char shm[] = "/dev/shm/dos_path_fuzz.XXXXXX";
-      char tmp[] = "/tmp/dos_path_fuzz.XXXXXX";
-      if (mkdtemp(shm) != nullptr) {
-        path = shm;
-      } else if (mkdtemp(tmp) != nullptr) {
-        path = tmp;
-      } else {
-        std::abort();
-      }
-    }
-    ~Scratch() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  } scratch;
+  // Files are made and removed for every input.
+  static const fuzz::Scratch scratch("dos_path_fuzz");
   const std::string& root = scratch.path;
   static unsigned long run = 0;
   const std::string dir = root + "/d" + std::to_string(run++);

@@ -17,13 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Line n (from 0) of a capture.
 std::string line(const std::string& capture, int n) {
-  std::istringstream in(capture);
-  std::string l;
-  for (int i = 0; i <= n; ++i)
-    if (!std::getline(in, l)) return "";
-  return l;
+  return support::capture_line(capture, n);
 }
 
 // The first line of a capture holding the text, or -1.

@@ -27,13 +27,8 @@ bool exists(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
 }
 
-// Line n (from 0) of a capture.
 std::string line(const std::string& capture, int n) {
-  std::istringstream in(capture);
-  std::string l;
-  for (int i = 0; i <= n; ++i)
-    if (!std::getline(in, l)) return "";
-  return l;
+  return support::capture_line(capture, n);
 }
 
 class TerminalInTmux : public ::testing::Test {

@@ -7,10 +7,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 
 namespace support {
+
+// Line n (from 0) of a captured pane, or "" past its end.
+inline std::string capture_line(const std::string& capture, int n) {
+  std::istringstream in(capture);
+  std::string l;
+  for (int i = 0; i <= n; ++i)
+    if (!std::getline(in, l)) return "";
+  return l;
+}
 
 // What a shell command writes to its standard output.
 inline std::string run(const std::string& command) {
