@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(TVK_RENDERER_PORTABLE)
 #include <emmintrin.h>
 #define TVK_RENDERER_SSE2 1
 #endif
