@@ -60,7 +60,7 @@ constexpr bool is_digit(unsigned char c) {
   return static_cast<unsigned>(c - '0') <= 9;
 }
 
-constexpr bool is_parameter(unsigned char c) {
+[[maybe_unused]] constexpr bool is_parameter(unsigned char c) {
   return is_digit(c) || c == ';';
 }
 

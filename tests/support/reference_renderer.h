@@ -23,7 +23,7 @@ inline void reference_ansi_write(const char* text) {
   const int limit = r.screen_rows * kWidth;  // the cursor may rest here; one further scrolls
   const int kept_end = limit + kWidth;       // cells from here on are not written
   const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-  const auto colour = [&r](unsigned char character) {
+  const auto colour = [&](unsigned char character) {
     const int sum = r.blink * 128 + r.bg_color * 16 + r.fg_color + r.bright;
     return static_cast<con::cell>((sum & 0xff) << 8 | character);
   };
