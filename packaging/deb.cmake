@@ -2,17 +2,21 @@
 # scripts/make-deb.sh configures a build for it (prefix /usr, settings in /etc) and runs
 # cpack -G DEB there.
 #
-# The run-time dependencies are read from the binaries (dpkg-shlibdeps), plus vgabios, whose
-# BIOS image holds the fonts of the window and of PNG snapshots. When the window display
-# moves into a module of its own, its libraries can become a recommendation: install the
-# module with COMPONENT window, set CPACK_DEB_COMPONENT_INSTALL ON, and give the window
-# component its own package (CPACK_DEBIAN_WINDOW_PACKAGE_NAME tvkview-window) that the main
-# one recommends (CPACK_DEBIAN_PACKAGE_RECOMMENDS).
+# Two packages: tvkview, the programs with the terminal and headless displays, and
+# tvkview-window, the window display's module, which alone needs SDL2 (and through it X11,
+# Wayland and the sound servers' libraries). tvkview recommends tvkview-window, so a desktop
+# install gets the window and a server's --no-install-recommends gets neither SDL2 nor X11.
+# Without the module, --display=window says which package to install and exits 2.
+#
+# The run-time dependencies are read from each package's binaries (dpkg-shlibdeps), plus
+# vgabios, whose BIOS image holds the fonts of the window and of PNG snapshots.
 set(CPACK_PACKAGE_NAME tvkview)
 set(CPACK_PACKAGE_VENDOR "Tavolk")
 set(CPACK_PACKAGE_CONTACT "Tavolk <tavolk@users.noreply.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ANSI art viewer and art group application form, in a PC text console")
+# Each package's description starts with its summary line (a summary set for the whole
+# project would head both).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "ANSI art viewer and art group application form, in a PC text console\n"
     "tvkview browses a directory of ANSI art files with their SAUCE titles and\n"
     "authors, and shows them through its own ANSI renderer in 80x25 or 80x50\n"
     "text, with a scrollback to page through. tvkapp makes an application to\n"
@@ -28,18 +32,32 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS vgabios)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL main window)
+set(CPACK_DEBIAN_MAIN_PACKAGE_NAME tvkview)
+set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS vgabios)
+set(CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS tvkview-window)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME tvkview-window)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "tvkview (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_WINDOW_DESCRIPTION
+    "window display for tvkview and tvkapp (SDL2)\n"
+    "tvkview and tvkapp shown in an SDL2 window with the VGA font, scaled to the\n"
+    "window or full screen, with the PC's blink and bell. Without this package\n"
+    "the programs run in the terminal or without a display.")
+string(JOIN "" CPACK_DEBIAN_WINDOW_DESCRIPTION ${CPACK_DEBIAN_WINDOW_DESCRIPTION})
+
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The settings file is the administrator's to edit: an upgrade keeps their changes.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_SYSCONFDIR}")
   file(WRITE ${PROJECT_BINARY_DIR}/packaging/conffiles "${CMAKE_INSTALL_SYSCONFDIR}/tvkapp.ini\n")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles)
+  set(CPACK_DEBIAN_MAIN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles)
 endif()
 # What Debian keeps beside every package's documents: the licence as copyright, and the
 # package's changelog (compressed, the same bytes on every build).
 set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tvkview)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${doc_dir})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${doc_dir}-window COMPONENT window)
 find_program(GZIP gzip)
 if(GZIP)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
@@ -47,5 +65,7 @@ if(GZIP)
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
   add_custom_target(deb_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir})
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir}-window
+          COMPONENT window)
 endif()
 include(CPack)
