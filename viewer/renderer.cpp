@@ -168,8 +168,9 @@ std::size_t scan_parameters(const unsigned char* s, std::size_t p, Parameters& o
 }
 
 // What one whole sequence does, so that most take no branch on their final byte: the colours'
-// and-or, then the cursor set to min(max((cursor & move_keep) + move_add, 0), last cell), or
-// saved, or restored. The rest (CUU, ED, EL, the ? form) are done by their final byte.
+// and-or (SGR), a move of the cursor to min(max(from + move_add, 0), last cell) with from the
+// cursor or, for CUP, cell 0, a save or a restore. The rest (CUU, ED, EL, the ? form) are done
+// by their final byte.
 struct Action {
   enum Flag : std::uint8_t { kMove = 1, kFromCursor = 2, kSave = 4, kRestore = 8, kByFinal = 16 };
   std::uint64_t key = ~std::uint64_t{0};  // in the memo: the sequence's bytes; no key is ~0
