@@ -5,7 +5,7 @@
 // Art is mostly short runs of characters between short sequences, so the loop is built to take
 // a few bytes at a time without a branch it cannot predict: a run is written 16 cells at a time
 // whatever its length (the cells past it written back as they were), and a sequence's meaning is
-// looked up by its bytes in a memo, as one colour and-or and one cursor move.
+// looked up by its bytes in a memo, as one colour and-or or one cursor move.
 #include "viewer/renderer.h"
 
 #include <algorithm>
@@ -72,8 +72,14 @@ static_assert(offsetof(Renderer, bg_color) == offsetof(Renderer, fg_color) + 2 &
               offsetof(Renderer, bright) == offsetof(Renderer, fg_color) + 6);
 enum ColourField { kFg, kBg, kBlink, kBright };
 
+// Where a field lies in the word copied from the struct: its place in memory, counted from the
+// low end on a little-endian machine and from the high end on a big-endian one.
+constexpr int shift_of(ColourField f) {
+  return 16 * (std::endian::native == std::endian::little ? f : 3 - f);
+}
+
 constexpr std::uint64_t field(ColourField f, std::uint16_t value) {
-  return static_cast<std::uint64_t>(value) << (16 * f);
+  return static_cast<std::uint64_t>(value) << shift_of(f);
 }
 
 std::uint64_t load_colours(const Renderer& r) {
@@ -90,10 +96,10 @@ void store_colours(Renderer& r, std::uint64_t c) {
 // the fields do not overlap, and out-of-range values must not reach the character. Only each
 // field's low bits reach the low 8 bits of the sum, so the fields' sign does not matter.
 con::cell attribute_of(std::uint64_t c) {
-  const auto fg = static_cast<unsigned>(c);
-  const auto bg = static_cast<unsigned>(c >> 16);
-  const auto blink = static_cast<unsigned>(c >> 32);
-  const auto bright = static_cast<unsigned>(c >> 48);
+  const auto fg = static_cast<unsigned>(c >> shift_of(kFg));
+  const auto bg = static_cast<unsigned>(c >> shift_of(kBg));
+  const auto blink = static_cast<unsigned>(c >> shift_of(kBlink));
+  const auto bright = static_cast<unsigned>(c >> shift_of(kBright));
   return static_cast<con::cell>(((blink * 128 + bg * 16 + fg + bright) & 0xff) << 8);
 }
 
@@ -257,8 +263,14 @@ Action action_memo[1 << kMemoBits];
                                                         const unsigned char* w, unsigned count) {
   std::uint64_t key;
   std::memcpy(&key, w, sizeof key);
-  const unsigned half = 4 * (count + 1);          // two shifts, as one of 64 bits is undefined
-  key &= ~((~std::uint64_t{0} << half) << half);  // the parameters and the final byte
+  // The parameters and the final byte: the first count + 1 bytes in memory, at the low end of
+  // the word on a little-endian machine. Two shifts, as one of 64 bits is undefined.
+  const unsigned half = 4 * (count + 1);
+  if constexpr (std::endian::native == std::endian::little) {
+    key &= ~((~std::uint64_t{0} << half) << half);
+  } else {
+    key &= ~((~std::uint64_t{0} >> half) >> half);
+  }
   Action& memo = action_memo[(key * 0x9e3779b97f4a7c15u) >> (64 - kMemoBits)];
   if (memo.key != key) [[unlikely]] {
     Parameters params;
