@@ -9,7 +9,9 @@
 //
 // all_floor is the floor for the same work: a byte scan plus the scroll copies the files need.
 //
-//   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count
+//   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count (all:
+//                                            the best build this machine has; all_sse2,
+//                                            all_avx512: each build)
 //   renderer_bench --benchmark_filter=^read  the 1 MB JD-CH01 read from disk, and read and drawn
 #include <benchmark/benchmark.h>
 
@@ -125,8 +127,13 @@ void BM_File(benchmark::State& state, const ArtFile* a) {
   report(state, a->bytes, a->cells);
 }
 
-void BM_AllFiles(benchmark::State& state) {
+void BM_AllFiles(benchmark::State& state, view::RendererPath path) {
   const auto rows = static_cast<std::uint16_t>(state.range(0));
+  if (path == view::RendererPath::kAvx512 && view::best_renderer_path() != path) {
+    state.SkipWithError("this machine has no AVX-512 (F, BW, VL, VBMI2)");
+    return;
+  }
+  view::renderer_path = path;
   std::size_t bytes = 0;
   std::size_t cells = 0;
   for (const ArtFile& a : corpus) {
@@ -138,6 +145,7 @@ void BM_AllFiles(benchmark::State& state) {
     benchmark::DoNotOptimize(view::renderer.video[0]);
     benchmark::ClobberMemory();
   }
+  view::renderer_path = view::best_renderer_path();
   report(state, bytes, cells);
 }
 
@@ -236,7 +244,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (ArtFile& a : corpus) count_scrolls(a);
-  benchmark::RegisterBenchmark("all", BM_AllFiles)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+  // "all" reads with what this machine has best; the others with the SSE2 build, and with the
+  // AVX-512 one.
+  benchmark::RegisterBenchmark("all", BM_AllFiles, view::best_renderer_path())
+      ->Arg(25)
+      ->Arg(50)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("all_sse2", BM_AllFiles, view::RendererPath::kBaseline)
+      ->Arg(25)
+      ->Arg(50)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("all_avx512", BM_AllFiles, view::RendererPath::kAvx512)
+      ->Arg(25)
+      ->Arg(50)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("all_floor", BM_Floor)
       ->Arg(25)
       ->Arg(50)

@@ -118,7 +118,27 @@ void compare_files(const std::vector<std::filesystem::path>& files) {
   }
 }
 
-TEST(RendererModel, TheArtPackDrawsAsTheModelDrawsIt) {
+// Each way the renderer can read a text: SSE2 (or plain C++) everywhere, AVX-512 where the
+// machine has it.
+class RendererModel : public testing::TestWithParam<view::RendererPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == view::RendererPath::kAvx512 &&
+        view::best_renderer_path() != view::RendererPath::kAvx512)
+      GTEST_SKIP() << "this machine has no AVX-512 (F, BW, VL, VBMI2)";
+    view::renderer_path = GetParam();
+  }
+  void TearDown() override { view::renderer_path = view::best_renderer_path(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, RendererModel,
+                         testing::Values(view::RendererPath::kBaseline,
+                                         view::RendererPath::kAvx512),
+                         [](const testing::TestParamInfo<view::RendererPath>& p) {
+                           return p.param == view::RendererPath::kAvx512 ? "Avx512" : "Baseline";
+                         });
+
+TEST_P(RendererModel, TheArtPackDrawsAsTheModelDrawsIt) {
   const std::vector<std::filesystem::path> files =
       support::corpus_files(std::filesystem::path(TVK_SOURCE_DIR) / "art");
   std::vector<std::filesystem::path> art;
@@ -128,7 +148,7 @@ TEST(RendererModel, TheArtPackDrawsAsTheModelDrawsIt) {
   compare_files(art);
 }
 
-TEST(RendererModel, TheCorpusDrawsAsTheModelDrawsIt) {
+TEST_P(RendererModel, TheCorpusDrawsAsTheModelDrawsIt) {
   if (const std::string why = support::corpus_missing(); !why.empty()) GTEST_SKIP() << why;
   compare_files(support::corpus_files(support::corpus_dir()));
 }
@@ -224,7 +244,32 @@ view::Renderer odd_start(std::mt19937& random) {
   return r;
 }
 
-TEST(RendererModel, GeneratedTextsFromOddStatesDrawAsTheModelDrawsThem) {
+// Texts at the corners of reading by a list of stops, from the top and from near the bottom of
+// the screen.
+TEST_P(RendererModel, TextsAtTheListsCornersDrawAsTheModelDrawsThem) {
+  const std::string plain62(62, 'x');
+  const std::vector<std::string> texts = {
+      "\x1b[1\x1b[31mAB",                // a final byte that is the ESC of another "ESC ["
+      "\x1b[5;\x1b[44m\x1b[0\x1b[1mC",   // two of them
+      "AB\x1b[3",                        // a sequence ended by the NUL
+      "AB\x1b[",                         // and one with no parameters
+      "\x1b[?7hXY\x1b[?7",               // the ? form, whole and cut off
+      plain62 + "\x1b[1;31mX",           // parameters across 64 bytes
+      plain62 + "\x1b\x1b[5CY",          // a lone ESC before a sequence, across 64 bytes
+      std::string(100, 'y') + "\x1b[K",  // a run longer than 16 cells
+      std::string(3000, 'z') + "\n\x1b[2J",
+  };
+  for (const std::string& t : texts) {
+    for (const int cursor : {0, 1990}) {
+      view::Renderer start;
+      start.cursor_pos = static_cast<std::uint16_t>(cursor);
+      EXPECT_EQ(compare(start, {t, t}, true), "")
+          << "text " << testing::PrintToString(t) << " from cell " << cursor;
+    }
+  }
+}
+
+TEST_P(RendererModel, GeneratedTextsFromOddStatesDrawAsTheModelDrawsThem) {
   std::mt19937 random(20261224);
   TextMaker maker(7);
   for (int k = 0; k < 3000; ++k) {

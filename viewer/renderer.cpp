@@ -2,10 +2,14 @@
 // escape sequences moves the cursor, clears and sets colours. Numbers in a sequence are read
 // one or two digits at a time, which the art made for this viewer relies on.
 //
-// Art is mostly short runs of characters between short sequences, so the loop is built to take
-// a few bytes at a time without a branch it cannot predict: a run is written 16 cells at a time
-// whatever its length (the cells past it written back as they were), and a sequence's meaning is
-// looked up by its bytes in a memo, as one colour and-or or one cursor move.
+// Art is mostly short runs of characters between short sequences. A text of up to 4 KiB (the
+// file display hands over at most 1499 bytes at a time) is first classified 64 bytes at a time
+// into a list of the places where runs end, so that finding the next step never waits on the
+// step before; a run is then written 16 cells at a time whatever its length, and a sequence's
+// meaning is looked up by its bytes in a memo, as one colour and-or or one cursor move. The
+// classification and the writes come in two builds: SSE2, which every x86-64 machine has (or
+// plain C++ elsewhere), and AVX-512, chosen at run time where the machine has it. Longer texts
+// and texts with an output delay are read a step at a time.
 #include "viewer/renderer.h"
 
 #include <algorithm>
@@ -14,11 +18,16 @@
 #include <cstring>
 
 #if defined(__SSE2__) && defined(__x86_64__) && !defined(TVK_RENDERER_PORTABLE)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define TVK_RENDERER_SSE2 1
+#if (defined(__clang__) && __clang_major__ >= 12) || (!defined(__clang__) && __GNUC__ >= 11)
+#define TVK_RENDERER_AVX512 1
+#endif
 #endif
 
 #include "console/conio.h"
+#include "viewer/renderer_pen.h"
+#include "viewer/renderer_rules.h"
 
 namespace view {
 
@@ -28,269 +37,52 @@ RowSink row_sink = nullptr;
 
 namespace {
 
-constexpr int kLastCell = 65535;  // the cursor saturates here rather than wrap
-constexpr int kSlots = 10;        // parameter slots of one sequence
-constexpr int kDelayEvery = 20;   // bytes of text per possible output-delay wait
-constexpr int kWide = 16;         // bytes looked at, and cells written, at a time
-constexpr unsigned char kEsc = 27;
-
-// PC colour of each ANSI colour (black red green yellow blue magenta cyan white).
-constexpr std::int16_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// What a byte outside an escape sequence does. Plain bytes are written as characters; so is an
-// ESC that does not start a sequence.
-enum ByteClass : unsigned char { kWrite, kEscape, kFormFeed, kRubOut, kTab, kNewLine, kEnd };
-
-constexpr auto kByteClass = [] {
-  struct Table {
-    ByteClass of[256] = {};
-  } t;
-  t.of[0] = kEnd;
-  t.of[kEsc] = kEscape;
-  t.of[12] = kFormFeed;
-  t.of[8] = kRubOut;
-  t.of[127] = kRubOut;
-  t.of[9] = kTab;
-  t.of[13] = kNewLine;
-  t.of[10] = kNewLine;
-  return t;
-}();
-
-constexpr bool is_digit(unsigned char c) {
-  return static_cast<unsigned>(c - '0') <= 9;
+// A row of blanks in black, as a scroll leaves the spill row. A whole row of fixed length, so
+// that it is written a vector at a time.
+void blank_spill_row(con::cell* row) {
+  for (int x = 0; x < con::kColumns; ++x) row[x] = con::make_cell(' ', 0);
 }
 
-[[maybe_unused]] constexpr bool is_parameter(unsigned char c) {
-  return is_digit(c) || c == ';';
+}  // namespace
+
+void renderer_reset() {
+  renderer = Renderer{};
+  std::memset(scrollback_store, 0, sizeof scrollback_store);
 }
 
-// The colour fields (fg_color, bg_color, blink, bright: four 16-bit fields in a row) are kept
-// as one 64-bit word while a text is read, a field per 16 bits, so that each SGR code, and each
-// whole SGR sequence, is one and-or on it.
-static_assert(offsetof(Renderer, bg_color) == offsetof(Renderer, fg_color) + 2 &&
-              offsetof(Renderer, blink) == offsetof(Renderer, fg_color) + 4 &&
-              offsetof(Renderer, bright) == offsetof(Renderer, fg_color) + 6);
-enum ColourField { kFg, kBg, kBlink, kBright };
-
-// Where a field lies in the word copied from the struct: its place in memory, counted from the
-// low end on a little-endian machine and from the high end on a big-endian one.
-constexpr int shift_of(ColourField f) {
-  return 16 * (std::endian::native == std::endian::little ? f : 3 - f);
+void SCROLL_UP() {
+  con::cell* video = renderer.video;
+  // The spill row must lie inside the 65536 cells, whatever screen_rows holds.
+  const int rows = std::min<int>(renderer.screen_rows, kLastCell / con::kColumns - 1);
+  // Rows 1 to screen_rows, the spill row among them, each move up by one.
+  std::memmove(video, video + con::kColumns,
+               static_cast<std::size_t>(rows) * con::kColumns * sizeof(con::cell));
+  blank_spill_row(video + rows * con::kColumns);
 }
 
-constexpr std::uint64_t field(ColourField f, std::uint16_t value) {
-  return static_cast<std::uint64_t>(value) << shift_of(f);
+void PUT_CELL(int column, int row, std::uint8_t character) {
+  const long index = static_cast<long>(row) * con::kColumns + column;
+  if (index < 0 || index > kLastCell) return;
+  renderer.video[index] = static_cast<con::cell>(attribute_bits() | character);
 }
 
-std::uint64_t load_colours(const Renderer& r) {
-  std::uint64_t c;
-  std::memcpy(&c, &r.fg_color, sizeof c);
-  return c;
-}
-
-void store_colours(Renderer& r, std::uint64_t c) {
-  std::memcpy(&r.fg_color, &c, sizeof c);
-}
-
-// The cell's high byte for the colours. A sum, truncated to 8 bits: with colours in their ranges
-// the fields do not overlap, and out-of-range values must not reach the character. Only each
-// field's low bits reach the low 8 bits of the sum, so the fields' sign does not matter.
-con::cell attribute_of(std::uint64_t c) {
-  const auto fg = static_cast<unsigned>(c >> shift_of(kFg));
-  const auto bg = static_cast<unsigned>(c >> shift_of(kBg));
-  const auto blink = static_cast<unsigned>(c >> shift_of(kBlink));
-  const auto bright = static_cast<unsigned>(c >> shift_of(kBright));
-  return static_cast<con::cell>(((blink * 128 + bg * 16 + fg + bright) & 0xff) << 8);
-}
-
-con::cell attribute_bits() {
-  return attribute_of(load_colours(renderer));
-}
-
-struct ColourCode {
-  std::uint64_t keep = ~std::uint64_t{0};  // the fields the code leaves
-  std::uint64_t set = 0;                   // the new values of the others
-};
-
-// One code after another is again one and-or.
-constexpr ColourCode then(ColourCode first, ColourCode next) {
-  return {first.keep & next.keep, (first.set & next.keep) | next.set};
-}
-
-// Every code a slot can hold (numbers have at most two digits).
-constexpr auto kSgr = [] {
-  struct Table {
-    ColourCode code[100];
-  } t;
-  t.code[0] = {0, field(kFg, 7)};
-  t.code[1] = {~field(kBright, 0xffff), field(kBright, 8)};
-  t.code[5] = {~field(kBlink, 0xffff), field(kBlink, 1)};
-  for (int c = 0; c < 8; ++c) {
-    t.code[30 + c] = {~field(kFg, 0xffff), field(kFg, static_cast<std::uint16_t>(kAnsiToPc[c]))};
-    t.code[40 + c] = {~field(kBg, 0xffff), field(kBg, static_cast<std::uint16_t>(kAnsiToPc[c]))};
-  }
-  return t;
-}();
-
-// What a sequence's parameters mean to the final bytes that read them: the first two numbers,
-// and what SGR would do to the colours.
-struct Parameters {
-  int first = 0;
-  int second = 0;
-  ColourCode sgr;
-};
-
-// Reads the parameters that start at s[p] and returns the index of the final byte, which may
-// be the terminating NUL. Each number is one or two digits; a value below 10 moves on by one
-// byte only, so the second digit of "05" is read again as the next number. SGR applies one
-// slot more than there are separators, at most ten, so a trailing ';' adds a 0 (reset).
-std::size_t scan_parameters(const unsigned char* s, std::size_t p, Parameters& out) {
-  int slot[kSlots + 1] = {};  // the last one takes the numbers past the tenth
-  int k = 0;
-  int separators = 0;
-  for (;;) {
-    const unsigned char c = s[p];
-    int value = 0;  // a ';' where a number belongs makes an empty slot
-    if (is_digit(c)) {
-      const int first = c - '0';
-      const int pair = first * 10 + (s[p + 1] - '0');
-      value = is_digit(s[p + 1]) ? pair : first;
-    } else if (c != ';') {
-      break;
-    }
-    slot[k] = value;
-    k += k < kSlots;  // the rest land in the spare slot and are dropped
-    p += value < 10 ? 1 : 2;
-    const bool separator = s[p] == ';';
-    separators += separator;
-    p += separator;
-  }
-  out.first = slot[0];
-  out.second = slot[1];
-  out.sgr = ColourCode{};
-  const int applied = std::min(separators + 1, kSlots);
-  for (int j = 0; j < applied; ++j) out.sgr = then(out.sgr, kSgr.code[slot[j]]);
-  return p;
-}
-
-// What one whole sequence does, so that most take no branch on their final byte: the colours'
-// and-or (SGR), a move of the cursor to min(max(from + move_add, 0), last cell) with from the
-// cursor or, for CUP, cell 0, a save or a restore. The rest (CUU, ED, EL, the ? form) are done
-// by their final byte.
-struct Action {
-  enum Flag : std::uint8_t { kMove = 1, kFromCursor = 2, kSave = 4, kRestore = 8, kByFinal = 16 };
-  std::uint64_t key = ~std::uint64_t{0};  // in the memo: the sequence's bytes; no key is ~0
-  ColourCode colours;
-  std::int32_t move_add = 0;
-  std::int16_t first = 0;  // the first number, for the final bytes done one by one
-  std::uint8_t flags = 0;  // none: colours only (SGR), or no effect
-};
-
-Action make_action(const Parameters& p, unsigned char final_byte) {
-  Action a;
-  a.first = static_cast<std::int16_t>(p.first);
-  const int n = p.first == 0 ? 1 : p.first;
-  switch (final_byte) {
-    case 'm':  // SGR
-      a.colours = p.sgr;
-      break;
-    case 'H':    // CUP
-    case 'f': {  // HVP
-      const int row = p.first == 0 ? 1 : p.first;
-      const int column = p.second == 0 ? 1 : p.second;
-      a.flags = Action::kMove;
-      a.move_add = (row - 1) * con::kColumns + (column - 1);
-      break;
-    }
-    case 'B':  // CUD
-      a.flags = Action::kMove | Action::kFromCursor;
-      a.move_add = n * con::kColumns;
-      break;
-    case 'C':  // CUF; runs on into the next row
-      a.flags = Action::kMove | Action::kFromCursor;
-      a.move_add = n;
-      break;
-    case 'D':  // CUB; stops on cell 0
-      a.flags = Action::kMove | Action::kFromCursor;
-      a.move_add = -n;
-      break;
-    case 's':  // SCP
-      a.flags = Action::kSave;
-      break;
-    case 'u':  // RCP
-      a.flags = Action::kRestore;
-      break;
-    case 'A':
-    case 'J':
-    case 'K':
-    case '?':
-      a.flags = Action::kByFinal;
-      break;
-    default:  // unknown final byte, or the end of the text: consumed without effect
-      break;
-  }
-  return a;
-}
-
-// Art repeats a few dozen sequences ("ESC[0m", "ESC[1;30m", "ESC[22H"), so what a short one does
-// is kept by its bytes: its parameters and final byte, at most this many in all. What a
-// sequence does depends on its bytes alone, so the memo is never cleared.
-constexpr unsigned kMemoKeyBytes = 8;
-constexpr int kMemoBits = 9;
-Action action_memo[1 << kMemoBits];
-
-// The number of parameter bytes at the start of 16 readable bytes, up to kMemoKeyBytes (more
-// say "too long for the memo").
-[[gnu::always_inline]] inline unsigned parameter_bytes(const unsigned char* w) {
-#if defined(TVK_RENDERER_SSE2)
-  // Parameter bytes are '0' to ';' but for ':'.
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-  const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(11)), above);
-  const __m128i colon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
-  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(colon, in_range)));
-  return static_cast<unsigned>(std::countr_one(mask));
-#else
-  unsigned count = 0;
-  while (count < kMemoKeyBytes && is_parameter(w[count])) ++count;
-  return count;
+RendererPath best_renderer_path() {
+#if defined(TVK_RENDERER_AVX512)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+    return RendererPath::kAvx512;
 #endif
+  return RendererPath::kBaseline;
 }
 
-// The action of the sequence whose parameters start at s[p], count bytes of them (fewer than
-// kMemoKeyBytes) and the final byte read from w (the same bytes, 16 of them readable).
-[[gnu::always_inline]] inline const Action& memo_action(const unsigned char* s, std::size_t p,
-                                                        const unsigned char* w, unsigned count) {
-  std::uint64_t key;
-  std::memcpy(&key, w, sizeof key);
-  // The parameters and the final byte: the first count + 1 bytes in memory, at the low end of
-  // the word on a little-endian machine. Two shifts, as one of 64 bits is undefined.
-  const unsigned half = 4 * (count + 1);
-  if constexpr (std::endian::native == std::endian::little) {
-    key &= ~((~std::uint64_t{0} << half) << half);
-  } else {
-    key &= ~((~std::uint64_t{0} >> half) >> half);
-  }
-  Action& memo = action_memo[(key * 0x9e3779b97f4a7c15u) >> (64 - kMemoBits)];
-  if (memo.key != key) [[unlikely]] {
-    Parameters params;
-    scan_parameters(s, p, params);
-    memo = make_action(params, s[p + count]);
-    memo.key = key;
-  }
-  return memo;
-}
+RendererPath renderer_path = best_renderer_path();
 
-int saturate(int pos) {
-  return std::min(pos, kLastCell);
-}
+namespace {
 
-// Blanks the 80 cells of the row holding pos; cells past the last one do not exist.
-void blank_row(con::cell* video, int pos, con::cell blank) {
-  const int start = pos / con::kColumns * con::kColumns;
-  const int end = std::min(start + con::kColumns, kLastCell + 1);
-  std::fill(video + start, video + end, blank);
-}
+// SSE2, or plain C++.
+namespace baseline {
 
 #if defined(TVK_RENDERER_SSE2)
 // Lane masks for the first n of 16 cells, n = 0 to 16.
@@ -318,27 +110,16 @@ constexpr FirstCells kFirstCells = [] {
 }
 #endif
 
+// Writes n plain bytes from w (16 readable bytes), n at most 16, into the 16 cells from cells on,
+// in the colours of attr. The cells past the run are written back as they were, so a run of any
+// length up to 16 costs no branch.
+[[gnu::always_inline]] inline void put_cells(con::cell* cells, const unsigned char* w, int n,
+                                             con::cell attr) {
 #if defined(TVK_RENDERER_SSE2)
-using Lanes = __m128i;  // the attribute byte in each lane
-Lanes attribute_lanes(con::cell attr) {
-  return _mm_set1_epi8(static_cast<char>(attr >> 8));
-}
-#else
-struct Lanes {};
-Lanes attribute_lanes(con::cell) {
-  return {};
-}
-#endif
-
-// Writes the run of plain bytes at the start of w (16 readable bytes; it may be empty) into the
-// 16 cells from cells on, at most room of them, and returns its length. The cells past the run
-// are written back as they were, so a run of any length up to 16 costs no branch.
-[[gnu::always_inline]] inline int write_run(con::cell* cells, const unsigned char* w, int room,
-                                            [[maybe_unused]] con::cell attr,
-                                            [[maybe_unused]] const Lanes& high) {
-#if defined(TVK_RENDERER_SSE2)
+  // The attribute byte in each lane: a multiply and a move are fewer steps than a byte
+  // broadcast without SSSE3.
+  const __m128i high = _mm_set1_epi64x(static_cast<long long>((attr >> 8) * 0x0101010101010101u));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-  const int n = std::min(std::countr_one(plain_bytes(bytes)), room);
   const auto* first = reinterpret_cast<const __m128i*>(kFirstCells.lane[n]);
   auto* at = reinterpret_cast<__m128i*>(cells);
   const __m128i lo = _mm_unpacklo_epi8(bytes, high);
@@ -349,68 +130,115 @@ Lanes attribute_lanes(con::cell) {
       at, _mm_or_si128(_mm_and_si128(mask_lo, lo), _mm_andnot_si128(mask_lo, _mm_loadu_si128(at))));
   _mm_storeu_si128(at + 1, _mm_or_si128(_mm_and_si128(mask_hi, hi),
                                         _mm_andnot_si128(mask_hi, _mm_loadu_si128(at + 1))));
-  return n;
+#else
+  for (int k = 0; k < n; ++k) cells[k] = static_cast<con::cell>(attr | w[k]);
+#endif
+}
+
+// The length of the run of plain bytes at the start of w (16 readable bytes), at most 16.
+[[gnu::always_inline]] inline int plain_run(const unsigned char* w) {
+#if defined(TVK_RENDERER_SSE2)
+  return std::countr_one(plain_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))));
 #else
   int n = 0;
-  while (n < std::min(room, kWide) && kByteClass.of[w[n]] == kWrite) {
-    cells[n] = static_cast<con::cell>(attr | w[n]);
-    ++n;
-  }
+  while (n < kWide && kByteClass.of[w[n]] == kWrite) ++n;
   return n;
 #endif
 }
 
-}  // namespace
-
-void renderer_reset() {
-  renderer = Renderer{};
-  std::memset(scrollback_store, 0, sizeof scrollback_store);
+// The number of parameter bytes at the start of 16 readable bytes, up to kMemoKeyBytes (more
+// say "too long for the memo").
+[[gnu::always_inline]] inline unsigned parameter_bytes(const unsigned char* w) {
+#if defined(TVK_RENDERER_SSE2)
+  // Parameter bytes are '0' to ';' but for ':'.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+  const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(11)), above);
+  const __m128i colon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(colon, in_range)));
+  return static_cast<unsigned>(std::countr_one(mask));
+#else
+  unsigned count = 0;
+  while (count < kMemoKeyBytes && is_parameter(w[count])) ++count;
+  return count;
+#endif
 }
 
-void SCROLL_UP() {
-  con::cell* video = renderer.video;
-  // The spill row must lie inside the 65536 cells, whatever screen_rows holds.
-  const int rows = std::min<int>(renderer.screen_rows, kLastCell / con::kColumns - 1);
-  // Rows 1 to screen_rows, the spill row among them, each move up by one.
-  std::memmove(video, video + con::kColumns,
-               static_cast<std::size_t>(rows) * con::kColumns * sizeof(con::cell));
-  con::cell* spill = video + rows * con::kColumns;
-  std::fill(spill, spill + con::kColumns, con::make_cell(' ', 0));
+// b has 65 + 15 readable bytes.
+[[gnu::always_inline]] inline Masks masks_of(const unsigned char* b) {
+  Masks m;
+#if defined(TVK_RENDERER_SSE2)
+  for (int q = 0; q < 4; ++q) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q + 1));
+    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(11)), above);
+    const __m128i colon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
+    const __m128i esc_bracket = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kEsc)),
+                                              _mm_cmpeq_epi8(next, _mm_set1_epi8('[')));
+    const auto shift = static_cast<unsigned>(16 * q);
+    m.stop |= static_cast<std::uint64_t>(~plain_bytes(bytes) & 0xffff) << shift;
+    m.parameter |= static_cast<std::uint64_t>(
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(colon, in_range))))
+                   << shift;
+    m.sequence |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(esc_bracket)))
+                  << shift;
+  }
+#else
+  for (unsigned k = 0; k < kBlock; ++k) {
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    if (kByteClass.of[b[k]] != kWrite) m.stop |= bit;
+    if (is_parameter(b[k])) m.parameter |= bit;
+    if (b[k] == kEsc && b[k + 1] == '[') m.sequence |= bit;
+  }
+#endif
+  return m;
 }
 
-void PUT_CELL(int column, int row, std::uint8_t character) {
-  const long index = static_cast<long>(row) * con::kColumns + column;
-  if (index < 0 || index > kLastCell) return;
-  renderer.video[index] = static_cast<con::cell>(attribute_bits() | character);
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+
+// The number of bits set, without a library call where the machine has no instruction for it.
+inline int bit_count(std::uint64_t x) {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+  return std::popcount(x);
+#else
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+#endif
 }
 
-namespace {
+constexpr std::size_t kListSlack = 8;
 
-// Texts up to this long are copied with 16 NULs after them, so that 16 bytes can be read from
-// any index without a check; longer ones are read through a check on each such read.
-constexpr std::size_t kCopied = 4096;
+// Writes the index of each bit set in stop, plus base, from out on, and returns how many. Eight
+// are written at a time whatever the count, past it into the spare entries; the top bit keeps
+// the count of trailing zeros defined once the word is used up.
+[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, unsigned base,
+                                             std::uint16_t* out) {
+  const int count = bit_count(stop);
+  const std::uint16_t* const end = out + count;
+  do {
+#pragma GCC unroll 8
+    for (int e = 0; e < 8; ++e) {
+      out[e] = static_cast<std::uint16_t>(base +
+                                          static_cast<unsigned>(std::countr_zero(stop | kTopBit)));
+      stop &= stop - 1;
+    }
+    out += 8;
+  } while (out < end);
+  return count;
+}
 
+#include "viewer/renderer_listed.inc"
+
+}  // namespace baseline
+
+// Reads a text a step at a time: a run of plain bytes, then a sequence or another byte. Takes
+// any text, and every output delay; runs are found 16 bytes at a time.
 template <bool kPadded>
-void write_text(const unsigned char* s, std::size_t length) {
-  Renderer& r = renderer;
-  con::cell* const video = r.video;
-  const int limit = r.screen_rows * con::kColumns;  // the cursor may rest here, no further
-  // Runs stop here, where a character scrolls; they are written whole only where 16 cells fit,
-  // and, with an output delay, never.
-  const int run_limit = std::min(limit, kLastCell);
-  const int wide_limit = r.output_delay > 0 ? 0 : std::min(run_limit, kLastCell + 1 - kWide);
-  // Cells past the spill row are dropped: a later display in more rows, which keeps video
-  // memory, would otherwise bring them into view.
-  const int kept_end = limit + con::kColumns;
-  const int delay_ms = r.output_delay;
-  // The cursor and colours live in locals while the text is read: stores into video memory
-  // could otherwise alias the 16-bit fields of the renderer and force a reload per cell.
-  int pos = r.cursor_pos;
-  int saved = r.saved_pos;
-  std::uint64_t colours = load_colours(r);
-  con::cell attr = attribute_of(colours);
-  Lanes high = attribute_lanes(attr);
-
+void write_steps(const unsigned char* s, std::size_t length) {
+  Pen pen;
   // Unpadded, near its end, 16 bytes are read from a copy of the text's last 16 bytes
   // followed by NULs.
   alignas(16) unsigned char tail[2 * kWide] = {};
@@ -426,10 +254,10 @@ void write_text(const unsigned char* s, std::size_t length) {
   Action slow;  // a sequence too long for the memo
   std::size_t i = 0;
   while (i < length) {
-    if (pos < wide_limit) {
-      // A run of plain characters, possibly none, that cannot scroll.
-      const int n = write_run(video + pos, bytes_at(i), run_limit - pos, attr, high);
-      pos += n;
+    const unsigned char* w = bytes_at(i);
+    const int n = std::min(baseline::plain_run(w), pen.wide_end - pen.pos);
+    if (n > 0) {  // a run of plain characters that cannot scroll
+      baseline::put_run(pen, w, n);
       i += static_cast<std::size_t>(n);
       if (n == kWide) continue;
     }
@@ -439,92 +267,113 @@ void write_text(const unsigned char* s, std::size_t length) {
     const unsigned char b = s[i];
     if (b == kEsc && s[i + 1] == '[') {
       const std::size_t p = i + 2;
-      const unsigned char* w = bytes_at(p);
-      const unsigned count = parameter_bytes(w);
-      const Action* a = &slow;
+      const unsigned char* params = bytes_at(p);
+      const unsigned count = baseline::parameter_bytes(params);
       std::size_t at = p + count;
-      if (count < kMemoKeyBytes) [[likely]] {
-        a = &memo_action(s, p, w, count);
-      } else {
-        Parameters params;
-        at = scan_parameters(s, p, params);
-        slow = make_action(params, s[at]);
+      if (count >= kMemoKeyBytes) {
+        Parameters unused;
+        at = scan_parameters(s, p, unused);
       }
-      const unsigned flags = a->flags;
-      if (flags == 0) {  // colours only: SGR, or no effect
-        colours = (colours & a->colours.keep) | a->colours.set;
-        attr = attribute_of(colours);
-        high = attribute_lanes(attr);
-      } else if (flags & Action::kByFinal) {
-        const int n = a->first == 0 ? 1 : a->first;
-        switch (s[at]) {
-          case 'A':  // CUU; stops on the top row in the same column
-            pos = pos >= n * con::kColumns ? pos - n * con::kColumns : pos % con::kColumns;
-            break;
-          case 'J':  // ED: only the whole-screen form, in the console's own colours
-            if (a->first == 2) {
-              con::clrscr();
-              pos = 0;
-            }
-            break;
-          case 'K':  // EL: the whole row, whatever the parameters
-            if (pos < kept_end) blank_row(video, pos, static_cast<con::cell>(attr | ' '));
-            break;
-          case '?':  // ESC [ ? 7 h (wrap at the line end) is what the renderer always does
-            if (s[at + 1] == '7' && s[at + 2] == 'h') at += 2;
-            break;
-          default:
-            break;
-        }
-      } else if (flags & Action::kSave) {
-        saved = pos;
-      } else if (flags & Action::kRestore) {
-        pos = saved;
-      } else {
-        const int from = pos & -static_cast<int>((flags & Action::kFromCursor) != 0);
-        pos = std::clamp(from + a->move_add, 0, kLastCell);
-      }
-      i = at + 1;
+      i = pen.sequence(s, at, action_at(s, p, params, at, slow)) + 1;
     } else {
-      switch (kByteClass.of[b]) {
-        case kWrite:
-        case kEscape:  // an ESC alone shows as the character 27
-          if (delay_ms > 0 && i % kDelayEvery == 0) con::delay(static_cast<unsigned>(delay_ms));
-          if (pos < kept_end) video[pos] = static_cast<con::cell>(attr | b);
-          pos = saturate(pos + 1);
-          break;
-        case kNewLine:  // start of the next row; on a row start, one row down
-          pos = saturate((pos / con::kColumns + 1) * con::kColumns);
-          break;
-        case kTab:
-          pos = saturate((pos + 7) / 8 * 8);
-          break;
-        case kRubOut:  // blanks the cell before the cursor, which stays
-          if (pos > 0 && pos <= kept_end) video[pos - 1] = static_cast<con::cell>(attr | ' ');
-          break;
-        case kFormFeed:  // clears the screen, the cursor stays
-          con::clrscr();
-          break;
-        case kEnd:  // the text's end, after a run
-          break;
+      if (kByteClass.of[b] == kWrite) {
+        pen.put_char(b, i);
+      } else {
+        pen.control(b, i);
       }
       ++i;
     }
-
-    // Scroll check: at most one row per step, so a cursor far below comes back step by step.
-    if (pos > limit) [[unlikely]] {
-      if (r.scrollback_off == 0 && r.scrollback_rows >= 0 && r.scrollback_rows < kScrollbackRows) {
-        std::memcpy(scrollback_store[r.scrollback_rows], video, sizeof scrollback_store[0]);
-        ++r.scrollback_rows;
-      }
-      if (row_sink != nullptr) row_sink(video);
-      SCROLL_UP();
-      pos -= con::kColumns;
-    }
+    pen.scroll_check();
   }
-  r.cursor_pos = static_cast<std::uint16_t>(pos);
-  r.saved_pos = static_cast<std::uint16_t>(saved);
-  store_colours(r, colours);
+  pen.store();
+}
+
+#if defined(TVK_RENDERER_AVX512)
+// AVX-512 (F, BW, VL, VBMI2) with BMI2: one 64-byte compare per class, the stops packed by a
+// byte compress, and runs written by a masked store, which leaves the cells past them alone.
+#if defined(__clang__)
+#pragma clang attribute push(                                                               \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt"))), \
+    apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")
+// GCC 12's AVX-512 headers start some results from an undefined value, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+namespace avx512 {
+
+// b has 65 readable bytes.
+[[gnu::always_inline]] inline Masks masks_of(const unsigned char* b) {
+  const __m512i bytes = _mm512_loadu_si512(b);
+  const __m512i next = _mm512_loadu_si512(b + 1);
+  // NUL and 8 to 13 but 11, by their low four bits among the bytes up to 13.
+  const __m512i low_controls =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0));
+  const __mmask64 up_to_13 = _mm512_cmple_epu8_mask(bytes, _mm512_set1_epi8(13));
+  const __mmask64 controls = _mm512_mask_test_epi8_mask(
+      up_to_13, _mm512_shuffle_epi8(low_controls, bytes), _mm512_set1_epi8(1));
+  const __mmask64 esc = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(kEsc)));
+  const __mmask64 del = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(127));
+  const __mmask64 to_semicolon =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(11));
+  const __mmask64 colon = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(':'));
+  Masks m;
+  m.stop = _cvtmask64_u64(controls) | _cvtmask64_u64(esc) | _cvtmask64_u64(del);
+  m.parameter = _cvtmask64_u64(to_semicolon) & ~_cvtmask64_u64(colon);
+  m.sequence = _cvtmask64_u64(_mm512_mask_cmpeq_epi8_mask(esc, next, _mm512_set1_epi8('[')));
+  return m;
+}
+
+// Writes the index of each bit set in stop, plus base, from out on, and returns how many: the
+// bit indexes packed by a compress, 32 entries written at a time.
+[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, unsigned base,
+                                             std::uint16_t* out) {
+  const __m512i index = _mm512_set_epi8(
+      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i packed = _mm512_maskz_compress_epi8(_cvtu64_mask64(stop), index);
+  const __m512i at = _mm512_set1_epi16(static_cast<short>(base));
+  const int count = static_cast<int>(_mm_popcnt_u64(stop));
+  _mm512_storeu_si512(out,
+                      _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(packed)), at));
+  if (count > 32)
+    _mm512_storeu_si512(
+        out + 32, _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(packed, 1)), at));
+  return count;
+}
+
+constexpr std::size_t kListSlack = 64;
+
+// Writes n plain bytes from w (16 readable bytes), n at most 16, into the cells from cells on,
+// in the colours of attr.
+[[gnu::always_inline]] inline void put_cells(con::cell* cells, const unsigned char* w, int n,
+                                             con::cell attr) {
+  const __m256i chars = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+  const __m256i filled = _mm256_or_si256(chars, _mm256_set1_epi16(static_cast<short>(attr)));
+  _mm256_mask_storeu_epi16(
+      cells, static_cast<__mmask16>(_bzhi_u32(0xffff, static_cast<unsigned>(n))), filled);
+}
+
+#include "viewer/renderer_listed.inc"
+
+}  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+#endif
+
+void write_listed(const unsigned char* s, std::size_t length) {
+#if defined(TVK_RENDERER_AVX512)
+  if (renderer_path == RendererPath::kAvx512) return avx512::write_listed(s, length);
+#endif
+  baseline::write_listed(s, length);
 }
 
 }  // namespace
@@ -532,11 +381,12 @@ void write_text(const unsigned char* s, std::size_t length) {
 void ANSI_WRITE(const char* text) {
   const std::size_t length = std::strlen(text);
   const auto* s = reinterpret_cast<const unsigned char*>(text);
-  if (length > kCopied) return write_text<false>(s, length);
-  alignas(16) unsigned char copy[kCopied + 2 * kWide];
+  if (length > kCopied) return write_steps<false>(s, length);
+  alignas(16) unsigned char copy[kCopied + kPadding];
   std::memcpy(copy, s, length);
-  std::memset(copy + length, 0, 2 * kWide);
-  write_text<true>(copy, length);
+  std::memset(copy + length, 0, kPadding);
+  if (renderer.output_delay > 0) return write_steps<true>(copy, length);
+  write_listed(copy, length);
 }
 
 }  // namespace view

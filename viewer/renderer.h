@@ -32,6 +32,12 @@ using RowSink = void (*)(const con::cell* row);
 extern RowSink row_sink;
 extern con::cell scrollback_store[kScrollbackRows][con::kColumns];
 
+// The instructions ANSI_WRITE reads texts with: SSE2 (or plain C++ off x86-64), or AVX-512 where
+// the machine has it. Set at start to the best there is; tests set it to compare the two.
+enum class RendererPath { kBaseline, kAvx512 };
+RendererPath best_renderer_path();
+extern RendererPath renderer_path;
+
 // Start values, an empty store.
 void renderer_reset();
 
