@@ -211,6 +211,11 @@ inline int bit_count(std::uint64_t x) {
 
 constexpr std::size_t kListSlack = 8;
 
+void copy_padded(unsigned char* copy, const unsigned char* text, std::size_t length) {
+  std::memcpy(copy, text, length);
+  std::memset(copy + length, 0, kPadding);
+}
+
 // Writes the index of each bit set in stop, plus base, from out on, and returns how many. Eight
 // are written at a time whatever the count, past it into the spare entries; the top bit keeps
 // the count of trailing zeros defined once the word is used up.
@@ -236,18 +241,13 @@ constexpr std::size_t kListSlack = 8;
 
 // Reads a text a step at a time: a run of plain bytes, then a sequence or another byte. Takes
 // any text, and every output delay; runs are found 16 bytes at a time.
-template <bool kPadded>
 void write_steps(const unsigned char* s, std::size_t length) {
   Pen pen;
-  // Unpadded, near its end, 16 bytes are read from a copy of the text's last 16 bytes
-  // followed by NULs.
+  // Near its end, 16 bytes are read from a copy of the text's last 16 bytes followed by NULs.
   alignas(16) unsigned char tail[2 * kWide] = {};
-  if constexpr (!kPadded) {
-    const std::size_t tail_bytes = std::min<std::size_t>(length, kWide);
-    std::memcpy(tail + kWide - tail_bytes, s + length - tail_bytes, tail_bytes);
-  }
+  const std::size_t tail_bytes = std::min<std::size_t>(length, kWide);
+  std::memcpy(tail + kWide - tail_bytes, s + length - tail_bytes, tail_bytes);
   const auto bytes_at = [&](std::size_t i) {
-    if constexpr (kPadded) return s + i;
     return i + kWide <= length ? s + i : tail + (i + kWide - length);
   };
 
@@ -348,6 +348,18 @@ namespace avx512 {
 
 constexpr std::size_t kListSlack = 64;
 
+// Copies the text and kPadding NULs or more after it, a block at a time: the loads read no byte
+// past the text, and put zeros in its place.
+[[gnu::always_inline]] inline void copy_padded(unsigned char* copy, const unsigned char* text,
+                                               std::size_t length) {
+  for (std::size_t k = 0; k < length + kPadding; k += kBlock) {
+    const std::size_t left = k < length ? length - k : 0;
+    const __mmask64 readable = _cvtu64_mask64(
+        _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(std::min<std::size_t>(left, kBlock))));
+    _mm512_store_si512(copy + k, _mm512_maskz_loadu_epi8(readable, text + k));
+  }
+}
+
 // Writes n plain bytes from w (16 readable bytes), n at most 16, into the cells from cells on,
 // in the colours of attr.
 [[gnu::always_inline]] inline void put_cells(con::cell* cells, const unsigned char* w, int n,
@@ -381,12 +393,8 @@ void write_listed(const unsigned char* s, std::size_t length) {
 void ANSI_WRITE(const char* text) {
   const std::size_t length = std::strlen(text);
   const auto* s = reinterpret_cast<const unsigned char*>(text);
-  if (length > kCopied) return write_steps<false>(s, length);
-  alignas(16) unsigned char copy[kCopied + kPadding];
-  std::memcpy(copy, s, length);
-  std::memset(copy + length, 0, kPadding);
-  if (renderer.output_delay > 0) return write_steps<true>(copy, length);
-  write_listed(copy, length);
+  if (length > kCopied || renderer.output_delay > 0) return write_steps(s, length);
+  write_listed(s, length);
 }
 
 }  // namespace view

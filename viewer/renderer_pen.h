@@ -21,6 +21,7 @@ constexpr int kWide = 16;  // bytes looked at, and cells written, at a time
 constexpr std::size_t kCopied = 4096;
 constexpr std::size_t kBlock = 64;  // bytes classified at a time into one word of each mask
 constexpr std::size_t kPadding = kBlock + 2 * kWide;
+constexpr std::size_t kCopySize = kCopied + kPadding + kBlock;  // room to copy whole blocks
 
 // The masks of 64 bytes of text, a bit per byte: bytes that end a run (NUL, ESC, DEL and the
 // controls the renderer acts on), parameter bytes ('0' to ';' but ':'), and ESC followed by '['.
@@ -79,10 +80,13 @@ struct Pen {
   [[gnu::always_inline]] std::size_t sequence(const unsigned char* s, std::size_t at,
                                               const Action& a) {
     const unsigned flags = a.flags;
-    if (flags == 0) {  // colours only: SGR, or no effect
+    // Tested on the final byte, which is known long before the action is: a wrong guess of
+    // the branch costs less.
+    if (s[at] == 'm') {  // SGR
       colours = (colours & a.colours.keep) | a.colours.set;
       shares = (shares & a.colours.keep) | a.share_set;
       attr = static_cast<con::cell>(attribute_of_shares(shares) << 8);
+    } else if (flags == 0) {  // an unknown final byte: no effect
     } else if (flags & Action::kByFinal) {
       const int n = a.first == 0 ? 1 : a.first;
       switch (s[at]) {
