@@ -40,9 +40,11 @@ inline std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& 
 }
 
 // The renderer's state while a text is read, with what follows from screen_rows and the output
-// delay. The cursor and colours live here rather than in the struct: stores into video memory
-// could otherwise alias the 16-bit fields of the renderer and force a reload per cell. Every
-// member function is inlined, so that they stay in registers.
+// delay. The cursor and the colours' shares live here rather than in the struct: stores into
+// video memory could otherwise alias the 16-bit fields of the renderer and force a reload per
+// cell. Every member function is inlined, so that they stay in registers. The saved position and
+// the colour fields, which only sequences read and write, stay in the struct, to leave the
+// registers to what each cell needs.
 struct Pen {
   Renderer& r = renderer;
   con::cell* const video = r.video;
@@ -57,21 +59,19 @@ struct Pen {
   // not scroll and its last 16 cells lie in video memory; with an output delay, never.
   const int wide_end = delay_ms > 0 ? -1 : std::min(run_limit, kLastCell + 2 - kWide);
   int pos = r.cursor_pos;
-  int saved = r.saved_pos;
-  std::uint64_t colours = load_colours(r);
-  std::uint64_t shares = shares_of(colours);
-  con::cell attr = static_cast<con::cell>(attribute_of_shares(shares) << 8);
+  std::uint64_t shares = shares_of(load_colours(r));
 
-  [[gnu::always_inline]] void store() {
-    r.cursor_pos = static_cast<std::uint16_t>(pos);
-    r.saved_pos = static_cast<std::uint16_t>(saved);
-    store_colours(r, colours);
+  [[gnu::always_inline]] void store() { r.cursor_pos = static_cast<std::uint16_t>(pos); }
+
+  // The cell's high byte for the colours.
+  [[gnu::always_inline]] con::cell attr() const {
+    return static_cast<con::cell>(attribute_of_shares(shares) << 8);
   }
 
   // One character, which may scroll; i is its index in the text, for the output delay.
   [[gnu::always_inline]] void put_char(unsigned char b, std::size_t i) {
     if (delay_ms > 0 && i % kDelayEvery == 0) con::delay(static_cast<unsigned>(delay_ms));
-    if (pos < kept_end) video[pos] = static_cast<con::cell>(attr | b);
+    if (pos < kept_end) video[pos] = static_cast<con::cell>(attr() | b);
     pos = saturate(pos + 1);
   }
 
@@ -83,9 +83,8 @@ struct Pen {
     // Tested on the final byte, which is known long before the action is: a wrong guess of
     // the branch costs less.
     if (s[at] == 'm') {  // SGR
-      colours = (colours & a.colours.keep) | a.colours.set;
+      store_colours(r, (load_colours(r) & a.colours.keep) | a.colours.set);
       shares = (shares & a.colours.keep) | a.share_set;
-      attr = static_cast<con::cell>(attribute_of_shares(shares) << 8);
     } else if (flags == 0) {  // an unknown final byte: no effect
     } else if (flags & Action::kByFinal) {
       const int n = a.first == 0 ? 1 : a.first;
@@ -100,7 +99,7 @@ struct Pen {
           }
           break;
         case 'K':  // EL: the whole row, whatever the parameters
-          if (pos < kept_end) blank_row(video, pos, static_cast<con::cell>(attr | ' '));
+          if (pos < kept_end) blank_row(video, pos, static_cast<con::cell>(attr() | ' '));
           break;
         case '?':  // ESC [ ? 7 h (wrap at the line end) is what the renderer always does
           if (s[at + 1] == '7' && s[at + 2] == 'h') at += 2;
@@ -109,9 +108,9 @@ struct Pen {
           break;
       }
     } else if (flags & Action::kSave) {
-      saved = pos;
+      r.saved_pos = static_cast<std::uint16_t>(pos);
     } else if (flags & Action::kRestore) {
-      pos = saved;
+      pos = r.saved_pos;
     } else {
       const int from = pos & -static_cast<int>((flags & Action::kFromCursor) != 0);
       pos = std::clamp(from + a.move_add, 0, kLastCell);
@@ -134,7 +133,7 @@ struct Pen {
         pos = saturate((pos + 7) / 8 * 8);
         break;
       case kRubOut:  // blanks the cell before the cursor, which stays
-        if (pos > 0 && pos <= kept_end) video[pos - 1] = static_cast<con::cell>(attr | ' ');
+        if (pos > 0 && pos <= kept_end) video[pos - 1] = static_cast<con::cell>(attr() | ' ');
         break;
       case kFormFeed:  // clears the screen, the cursor stays
         con::clrscr();
