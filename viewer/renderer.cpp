@@ -242,7 +242,7 @@ void copy_padded(unsigned char* copy, const unsigned char* text, std::size_t len
 // Reads a text a step at a time: a run of plain bytes, then a sequence or another byte. Takes
 // any text, and every output delay; runs are found 16 bytes at a time.
 void write_steps(const unsigned char* s, std::size_t length) {
-  Pen pen;
+  Pen<false> pen;
   // Near its end, 16 bytes are read from a copy of the text's last 16 bytes followed by NULs.
   alignas(16) unsigned char tail[2 * kWide] = {};
   const std::size_t tail_bytes = std::min<std::size_t>(length, kWide);
@@ -383,9 +383,13 @@ constexpr std::size_t kListSlack = 64;
 
 void write_listed(const unsigned char* s, std::size_t length) {
 #if defined(TVK_RENDERER_AVX512)
-  if (renderer_path == RendererPath::kAvx512) return avx512::write_listed(s, length);
+  if (renderer_path == RendererPath::kAvx512) {
+    if (colours_in_ranges(load_colours(renderer))) return avx512::write_listed<true>(s, length);
+    return avx512::write_listed<false>(s, length);
+  }
 #endif
-  baseline::write_listed(s, length);
+  if (colours_in_ranges(load_colours(renderer))) return baseline::write_listed<true>(s, length);
+  baseline::write_listed<false>(s, length);
 }
 
 }  // namespace

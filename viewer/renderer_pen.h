@@ -45,6 +45,10 @@ inline std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& 
 // cell. Every member function is inlined, so that they stay in registers. The saved position and
 // the colour fields, which only sequences read and write, stay in the struct, to leave the
 // registers to what each cell needs.
+//
+// kInRanges: every colour field starts in its range, so that the colours are kept as the
+// attribute itself (colours_in_ranges); otherwise as the fields' shares of it.
+template <bool kInRanges>
 struct Pen {
   Renderer& r = renderer;
   con::cell* const video = r.video;
@@ -59,13 +63,16 @@ struct Pen {
   // not scroll and its last 16 cells lie in video memory; with an output delay, never.
   const int wide_end = delay_ms > 0 ? -1 : std::min(run_limit, kLastCell + 2 - kWide);
   int pos = r.cursor_pos;
-  std::uint64_t shares = shares_of(load_colours(r));
+  // The attribute in the cell's high byte, or the shares.
+  std::uint64_t colour_state =
+      kInRanges ? attribute_of(load_colours(r)) : shares_of(load_colours(r));
 
   [[gnu::always_inline]] void store() { r.cursor_pos = static_cast<std::uint16_t>(pos); }
 
   // The cell's high byte for the colours.
   [[gnu::always_inline]] con::cell attr() const {
-    return static_cast<con::cell>(attribute_of_shares(shares) << 8);
+    if constexpr (kInRanges) return static_cast<con::cell>(colour_state);
+    return static_cast<con::cell>(attribute_of_shares(colour_state) << 8);
   }
 
   // One character, which may scroll; i is its index in the text, for the output delay.
@@ -84,7 +91,11 @@ struct Pen {
     // the branch costs less.
     if (s[at] == 'm') {  // SGR
       store_colours(r, (load_colours(r) & a.colours.keep) | a.colours.set);
-      shares = (shares & a.colours.keep) | a.share_set;
+      if constexpr (kInRanges) {
+        colour_state = (colour_state & a.attribute_keep) | a.attribute_set;
+      } else {
+        colour_state = (colour_state & a.colours.keep) | a.share_set;
+      }
     } else if (flags == 0) {  // an unknown final byte: no effect
     } else if (flags & Action::kByFinal) {
       const int n = a.first == 0 ? 1 : a.first;

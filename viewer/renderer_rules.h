@@ -104,6 +104,24 @@ std::uint8_t attribute_of_shares(std::uint64_t shares) {
   return static_cast<std::uint8_t>((shares * 0x0001000100010001u) >> 48);
 }
 
+// With every field in its range (fg and bg 0 to 7, blink 0 or 1, bright 0 or 8), which every
+// SGR code keeps, the fields take bits of their own in the attribute, and a code is an and-or on
+// the attribute alone.
+bool colours_in_ranges(std::uint64_t c) {
+  const auto value = [c](ColourField f) { return static_cast<std::uint16_t>(c >> shift_of(f)); };
+  return value(kFg) < 8 && value(kBg) < 8 && value(kBlink) < 2 &&
+         (value(kBright) == 0 || value(kBright) == 8);
+}
+
+// The attribute's bits of the fields a code keeps, in the cell's high byte.
+std::uint16_t attribute_bits_kept(std::uint64_t keep) {
+  const auto kept = [keep](ColourField f, unsigned bits) {
+    return (keep >> shift_of(f) & 0xffff) != 0 ? bits << 8 : 0;
+  };
+  return static_cast<std::uint16_t>(kept(kFg, 0x07) | kept(kBg, 0x70) | kept(kBlink, 0x80) |
+                                    kept(kBright, 0x08));
+}
+
 con::cell attribute_bits() {
   return attribute_of(load_colours(renderer));
 }
@@ -183,6 +201,9 @@ struct Action {
   std::uint64_t key = ~std::uint64_t{0};  // in the memo: the sequence's bytes; no key is ~0
   ColourCode colours;
   std::uint64_t share_set = 0;  // shares_of(colours.set): the shares the colours set
+  // The same on the attribute itself, for colours all in their ranges (cell bits).
+  std::uint16_t attribute_keep = 0xffff;
+  std::uint16_t attribute_set = 0;
   std::int32_t move_add = 0;
   std::int16_t first = 0;  // the first number, for the final bytes done one by one
   std::uint8_t flags = 0;  // none: colours only (SGR), or no effect
@@ -196,6 +217,8 @@ Action make_action(const Parameters& p, unsigned char final_byte) {
     case 'm':  // SGR
       a.colours = p.sgr;
       a.share_set = shares_of(p.sgr.set);
+      a.attribute_keep = attribute_bits_kept(p.sgr.keep);
+      a.attribute_set = attribute_of(p.sgr.set);
       break;
     case 'H':    // CUP
     case 'f': {  // HVP
