@@ -216,18 +216,20 @@ void copy_padded(unsigned char* copy, const unsigned char* text, std::size_t len
   std::memset(copy + length, 0, kPadding);
 }
 
-// Writes the index of each bit set in stop, plus base, from out on, and returns how many. Eight
-// are written at a time whatever the count, past it into the spare entries; the top bit keeps
-// the count of trailing zeros defined once the word is used up.
-[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, unsigned base,
-                                             std::uint16_t* out) {
+// Writes the index of each bit set in stop, plus base, from out on, kSequenceStop added where
+// the bit is set in sequences too, and returns how many. Eight are written at a time whatever
+// the count, past it into the spare entries; the top bit keeps the count of trailing zeros
+// defined once the word is used up.
+[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, std::uint64_t sequences,
+                                             unsigned base, std::uint16_t* out) {
   const int count = bit_count(stop);
   const std::uint16_t* const end = out + count;
   do {
 #pragma GCC unroll 8
     for (int e = 0; e < 8; ++e) {
-      out[e] = static_cast<std::uint16_t>(base +
-                                          static_cast<unsigned>(std::countr_zero(stop | kTopBit)));
+      const auto at = static_cast<unsigned>(std::countr_zero(stop | kTopBit));
+      const auto starts = static_cast<unsigned>(sequences >> at & 1);
+      out[e] = static_cast<std::uint16_t>((base + at) | starts * kSequenceStop);
       stop &= stop - 1;
     }
     out += 8;
@@ -327,22 +329,29 @@ namespace avx512 {
   return m;
 }
 
-// Writes the index of each bit set in stop, plus base, from out on, and returns how many: the
-// bit indexes packed by a compress, 32 entries written at a time.
-[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, unsigned base,
-                                             std::uint16_t* out) {
+// Writes the index of each bit set in stop, plus base, from out on, kSequenceStop added where
+// the bit is set in sequences too, and returns how many: the bit indexes packed by a compress,
+// with the sequence mark in their top bit, and 32 entries written at a time.
+[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, std::uint64_t sequences,
+                                             unsigned base, std::uint16_t* out) {
   const __m512i index = _mm512_set_epi8(
       63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
       40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
       17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i packed = _mm512_maskz_compress_epi8(_cvtu64_mask64(stop), index);
+  const __m512i marked = _mm512_mask_blend_epi8(_cvtu64_mask64(sequences), index,
+                                                _mm512_or_si512(index, _mm512_set1_epi8(-128)));
+  const __m512i packed = _mm512_maskz_compress_epi8(_cvtu64_mask64(stop), marked);
   const __m512i at = _mm512_set1_epi16(static_cast<short>(base));
+  // (index + base) | (mark << 8 & kSequenceStop)
+  const auto entries = [&](__m256i bytes) {
+    const __m512i words = _mm512_cvtepu8_epi16(bytes);
+    const __m512i placed = _mm512_add_epi16(_mm512_and_si512(words, _mm512_set1_epi16(63)), at);
+    return _mm512_ternarylogic_epi32(placed, _mm512_slli_epi16(words, 8),
+                                     _mm512_set1_epi16(static_cast<short>(kSequenceStop)), 0xf8);
+  };
   const int count = static_cast<int>(_mm_popcnt_u64(stop));
-  _mm512_storeu_si512(out,
-                      _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(packed)), at));
-  if (count > 32)
-    _mm512_storeu_si512(
-        out + 32, _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(packed, 1)), at));
+  _mm512_storeu_si512(out, entries(_mm512_castsi512_si256(packed)));
+  if (count > 32) _mm512_storeu_si512(out + 32, entries(_mm512_extracti64x4_epi64(packed, 1)));
   return count;
 }
 

@@ -31,6 +31,11 @@ struct Masks {
   std::uint64_t sequence = 0;
 };
 
+// In the list of stops: the stop is an ESC that starts a sequence. Stops lie below it.
+constexpr std::uint16_t kSequenceStop = 0x8000;
+constexpr std::uint16_t kStopPlace = kSequenceStop - 1;
+static_assert(kCopied + 1 <= kStopPlace);
+
 // Adds a + b + carry, leaving the carry out in carry.
 inline std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
   const std::uint64_t sum = a + b;
