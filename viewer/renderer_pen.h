@@ -49,7 +49,8 @@ inline std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& 
 // video memory could otherwise alias the 16-bit fields of the renderer and force a reload per
 // cell. Every member function is inlined, so that they stay in registers. The saved position and
 // the colour fields, which only sequences read and write, stay in the struct, to leave the
-// registers to what each cell needs.
+// registers to what each cell needs; fields in their ranges are written back from the attribute
+// at the end.
 //
 // kInRanges: every colour field starts in its range, so that the colours are kept as the
 // attribute itself (colours_in_ranges); otherwise as the fields' shares of it.
@@ -72,7 +73,11 @@ struct Pen {
   std::uint64_t colour_state =
       kInRanges ? attribute_of(load_colours(r)) : shares_of(load_colours(r));
 
-  [[gnu::always_inline]] void store() { r.cursor_pos = static_cast<std::uint16_t>(pos); }
+  [[gnu::always_inline]] void store() {
+    r.cursor_pos = static_cast<std::uint16_t>(pos);
+    // Fields in their ranges are the attribute's bits, so they are read back from it.
+    if constexpr (kInRanges) store_colours(r, colours_of_attribute(attr()));
+  }
 
   // The cell's high byte for the colours.
   [[gnu::always_inline]] con::cell attr() const {
@@ -95,10 +100,10 @@ struct Pen {
     // Tested on the final byte, which is known long before the action is: a wrong guess of
     // the branch costs less.
     if (s[at] == 'm') {  // SGR
-      store_colours(r, (load_colours(r) & a.colours.keep) | a.colours.set);
       if constexpr (kInRanges) {
         colour_state = (colour_state & a.attribute_keep) | a.attribute_set;
       } else {
+        store_colours(r, (load_colours(r) & a.colours.keep) | a.colours.set);
         colour_state = (colour_state & a.colours.keep) | a.share_set;
       }
     } else if (flags == 0) {  // an unknown final byte: no effect

@@ -113,6 +113,15 @@ bool colours_in_ranges(std::uint64_t c) {
          (value(kBright) == 0 || value(kBright) == 8);
 }
 
+// The fields, all in their ranges, of an attribute in the cell's high byte.
+std::uint64_t colours_of_attribute(con::cell attr) {
+  const unsigned a = attr >> 8;
+  return field(kFg, static_cast<std::uint16_t>(a & 0x07)) |
+         field(kBg, static_cast<std::uint16_t>(a >> 4 & 0x07)) |
+         field(kBlink, static_cast<std::uint16_t>(a >> 7)) |
+         field(kBright, static_cast<std::uint16_t>(a & 0x08));
+}
+
 // The attribute's bits of the fields a code keeps, in the cell's high byte.
 std::uint16_t attribute_bits_kept(std::uint64_t keep) {
   const auto kept = [keep](ColourField f, unsigned bits) {
