@@ -50,13 +50,29 @@ void renderer_reset() {
   std::memset(scrollback_store, 0, sizeof scrollback_store);
 }
 
+namespace {
+namespace baseline {
+void move_rows_up(con::cell* video, int rows);
+}
+namespace avx512 {
+void move_rows_up(con::cell* video, int rows);
+}
+}  // namespace
+
 void SCROLL_UP() {
   con::cell* video = renderer.video;
   // The spill row must lie inside the 65536 cells, whatever screen_rows holds.
   const int rows = std::min<int>(renderer.screen_rows, kLastCell / con::kColumns - 1);
   // Rows 1 to screen_rows, the spill row among them, each move up by one.
-  std::memmove(video, video + con::kColumns,
-               static_cast<std::size_t>(rows) * con::kColumns * sizeof(con::cell));
+#if defined(TVK_RENDERER_AVX512)
+  if (renderer_path == RendererPath::kAvx512) {
+    avx512::move_rows_up(video, rows);
+  } else {
+    baseline::move_rows_up(video, rows);
+  }
+#else
+  baseline::move_rows_up(video, rows);
+#endif
   blank_spill_row(video + rows * con::kColumns);
 }
 
@@ -132,6 +148,36 @@ constexpr FirstCells kFirstCells = [] {
                                         _mm_andnot_si128(mask_hi, _mm_loadu_si128(at + 1))));
 #else
   for (int k = 0; k < n; ++k) cells[k] = static_cast<con::cell>(attr | w[k]);
+#endif
+}
+
+// Moves rows 1 to rows up by one, a row at a time: a row's loads come before its stores, and
+// each row lies past the one it lands on. Faster here than memmove, which on these machines
+// takes its slow path for copies that overlap this closely.
+void move_rows_up(con::cell* video, int rows) {
+#if defined(TVK_RENDERER_SSE2)
+  for (int row = 0; row < rows; ++row) {
+    auto* to = reinterpret_cast<__m128i*>(video + row * con::kColumns);
+    const __m128i* from = to + con::kColumns * sizeof(con::cell) / sizeof(__m128i);
+    const __m128i v0 = _mm_loadu_si128(from), v1 = _mm_loadu_si128(from + 1);
+    const __m128i v2 = _mm_loadu_si128(from + 2), v3 = _mm_loadu_si128(from + 3);
+    const __m128i v4 = _mm_loadu_si128(from + 4), v5 = _mm_loadu_si128(from + 5);
+    const __m128i v6 = _mm_loadu_si128(from + 6), v7 = _mm_loadu_si128(from + 7);
+    const __m128i v8 = _mm_loadu_si128(from + 8), v9 = _mm_loadu_si128(from + 9);
+    _mm_storeu_si128(to, v0);
+    _mm_storeu_si128(to + 1, v1);
+    _mm_storeu_si128(to + 2, v2);
+    _mm_storeu_si128(to + 3, v3);
+    _mm_storeu_si128(to + 4, v4);
+    _mm_storeu_si128(to + 5, v5);
+    _mm_storeu_si128(to + 6, v6);
+    _mm_storeu_si128(to + 7, v7);
+    _mm_storeu_si128(to + 8, v8);
+    _mm_storeu_si128(to + 9, v9);
+  }
+#else
+  std::memmove(video, video + con::kColumns,
+               static_cast<std::size_t>(rows) * con::kColumns * sizeof(con::cell));
 #endif
 }
 
@@ -306,6 +352,22 @@ void write_steps(const unsigned char* s, std::size_t length) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 namespace avx512 {
+
+// As the SSE2 one, 32 bytes at a time.
+void move_rows_up(con::cell* video, int rows) {
+  for (int row = 0; row < rows; ++row) {
+    auto* to = reinterpret_cast<__m256i*>(video + row * con::kColumns);
+    const __m256i* from = to + con::kColumns * sizeof(con::cell) / sizeof(__m256i);
+    const __m256i v0 = _mm256_loadu_si256(from), v1 = _mm256_loadu_si256(from + 1);
+    const __m256i v2 = _mm256_loadu_si256(from + 2), v3 = _mm256_loadu_si256(from + 3);
+    const __m256i v4 = _mm256_loadu_si256(from + 4);
+    _mm256_storeu_si256(to, v0);
+    _mm256_storeu_si256(to + 1, v1);
+    _mm256_storeu_si256(to + 2, v2);
+    _mm256_storeu_si256(to + 3, v3);
+    _mm256_storeu_si256(to + 4, v4);
+  }
+}
 
 // b has 65 readable bytes.
 [[gnu::always_inline]] inline Masks masks_of(const unsigned char* b) {
