@@ -54,9 +54,11 @@ namespace {
 namespace baseline {
 void move_rows_up(con::cell* video, int rows);
 }
+#if defined(TVK_RENDERER_AVX512)
 namespace avx512 {
 void move_rows_up(con::cell* video, int rows);
 }
+#endif
 }  // namespace
 
 void SCROLL_UP() {
