@@ -130,7 +130,7 @@ void BM_File(benchmark::State& state, const ArtFile* a) {
 void BM_AllFiles(benchmark::State& state, view::RendererPath path) {
   const auto rows = static_cast<std::uint16_t>(state.range(0));
   if (path == view::RendererPath::kAvx512 && view::best_renderer_path() != path) {
-    state.SkipWithError("this machine has no AVX-512 (F, BW, VL, VBMI2)");
+    state.SkipWithError("AVX-512 (F, BW, VL, VBMI2) is not in this build or not on this machine");
     return;
   }
   view::renderer_path = path;

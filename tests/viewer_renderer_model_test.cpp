@@ -125,7 +125,7 @@ class RendererModel : public testing::TestWithParam<view::RendererPath> {
   void SetUp() override {
     if (GetParam() == view::RendererPath::kAvx512 &&
         view::best_renderer_path() != view::RendererPath::kAvx512)
-      GTEST_SKIP() << "this machine has no AVX-512 (F, BW, VL, VBMI2)";
+      GTEST_SKIP() << "AVX-512 (F, BW, VL, VBMI2) is not in this build or not on this machine";
     view::renderer_path = GetParam();
   }
   void TearDown() override { view::renderer_path = view::best_renderer_path(); }
