@@ -305,6 +305,35 @@ constexpr auto kKeyMask = [] {
   return memo;
 }
 
+// Longer sequences, of 8 to 15 parameter bytes (a few art files set several colours at once
+// in each), are kept in a smaller memo by their first 16 bytes.
+constexpr int kLongMemoBits = 6;
+struct LongMemo {
+  std::uint64_t key_end = ~std::uint64_t{0};  // the key's bytes past the first 8
+  Action action;                              // its key: the first 8
+};
+LongMemo long_action_memo[1 << kLongMemoBits];
+
+// As memo_action, for count from kMemoKeyBytes to 2 * kMemoKeyBytes - 1.
+inline const Action& long_memo_action(const unsigned char* s, std::size_t p, const unsigned char* w,
+                                      unsigned count) {
+  std::uint64_t key;
+  std::uint64_t key_end;
+  std::memcpy(&key, w, sizeof key);
+  std::memcpy(&key_end, w + sizeof key, sizeof key_end);
+  key_end &= kKeyMask.of[count - kMemoKeyBytes];
+  LongMemo& memo = long_action_memo[((key ^ key_end * 0xff51afd7ed558ccdu) * 0x9e3779b97f4a7c15u) >>
+                                    (64 - kLongMemoBits)];
+  if (memo.action.key != key || memo.key_end != key_end) [[unlikely]] {
+    Parameters params;
+    scan_parameters(s, p, params);
+    memo.action = make_action(params, s[p + count]);
+    memo.action.key = key;
+    memo.key_end = key_end;
+  }
+  return memo.action;
+}
+
 int saturate(int pos) {
   return std::min(pos, kLastCell);
 }
