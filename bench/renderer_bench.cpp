@@ -11,7 +11,7 @@
 //
 //   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count (all:
 //                                            the best build this machine has; all_sse2,
-//                                            all_avx512: each build)
+//                                            all_avx2, all_avx512: each build)
 //   renderer_bench --benchmark_filter=^read  the 1 MB JD-CH01 read from disk, and read and drawn
 #include <benchmark/benchmark.h>
 
@@ -129,8 +129,8 @@ void BM_File(benchmark::State& state, const ArtFile* a) {
 
 void BM_AllFiles(benchmark::State& state, view::RendererPath path) {
   const auto rows = static_cast<std::uint16_t>(state.range(0));
-  if (path == view::RendererPath::kAvx512 && view::best_renderer_path() != path) {
-    state.SkipWithError("AVX-512 (F, BW, VL, VBMI2) is not in this build or not on this machine");
+  if (!view::renderer_path_runs(path)) {
+    state.SkipWithError("this build of the renderer is not in this program or not on this machine");
     return;
   }
   view::renderer_path = path;
@@ -244,13 +244,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (ArtFile& a : corpus) count_scrolls(a);
-  // "all" reads with what this machine has best; the others with the SSE2 build, and with the
-  // AVX-512 one.
+  // "all" reads with what this machine has best; the others with each build.
   benchmark::RegisterBenchmark("all", BM_AllFiles, view::best_renderer_path())
       ->Arg(25)
       ->Arg(50)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("all_sse2", BM_AllFiles, view::RendererPath::kBaseline)
+      ->Arg(25)
+      ->Arg(50)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("all_avx2", BM_AllFiles, view::RendererPath::kAvx2)
       ->Arg(25)
       ->Arg(50)
       ->Unit(benchmark::kMillisecond);

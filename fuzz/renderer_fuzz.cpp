@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.saved_pos = static_cast<std::uint16_t>(data[2] | data[3] << 8);
   r.screen_rows = (data[4] & 1) ? 50 : 25;
   r.scrollback_off = static_cast<std::int16_t>((data[4] >> 1) & 1);
-  // SSE2 (or plain C++), or the best this machine has (AVX-512 where it is there).
-  view::renderer_path =
-      (data[4] & 4) ? view::RendererPath::kBaseline : view::best_renderer_path();
+  // SSE2 (or plain C++), AVX2 or AVX-512, where this machine has them.
+  const auto path = static_cast<view::RendererPath>((data[4] >> 2) % 3);
+  view::renderer_path = view::renderer_path_runs(path) ? path : view::RendererPath::kBaseline;
   r.scrollback_rows = static_cast<std::int16_t>(data[5] * 2);  // 0-510: full stores too
   r.output_delay = static_cast<std::int16_t>(data[6] % 4);
   r.fg_color = static_cast<std::int16_t>(data[7] & 0x0f);  // 8 to 15 as other callers leave it

@@ -118,24 +118,30 @@ void compare_files(const std::vector<std::filesystem::path>& files) {
   }
 }
 
-// Each way the renderer can read a text: SSE2 (or plain C++) everywhere, AVX-512 where the
-// machine has it.
+// Each way the renderer can read a text: SSE2 (or plain C++) everywhere, AVX2 and AVX-512
+// where the build and the machine have them.
 class RendererModel : public testing::TestWithParam<view::RendererPath> {
  protected:
   void SetUp() override {
-    if (GetParam() == view::RendererPath::kAvx512 &&
-        view::best_renderer_path() != view::RendererPath::kAvx512)
-      GTEST_SKIP() << "AVX-512 (F, BW, VL, VBMI2) is not in this build or not on this machine";
+    if (!view::renderer_path_runs(GetParam()))
+      GTEST_SKIP() << "this build of the renderer is not in this program or not on this machine";
     view::renderer_path = GetParam();
   }
   void TearDown() override { view::renderer_path = view::best_renderer_path(); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, RendererModel,
-                         testing::Values(view::RendererPath::kBaseline,
+                         testing::Values(view::RendererPath::kBaseline, view::RendererPath::kAvx2,
                                          view::RendererPath::kAvx512),
                          [](const testing::TestParamInfo<view::RendererPath>& p) {
-                           return p.param == view::RendererPath::kAvx512 ? "Avx512" : "Baseline";
+                           switch (p.param) {
+                             case view::RendererPath::kAvx2:
+                               return "Avx2";
+                             case view::RendererPath::kAvx512:
+                               return "Avx512";
+                             default:
+                               return "Baseline";
+                           }
                          });
 
 TEST_P(RendererModel, TheArtPackDrawsAsTheModelDrawsIt) {

@@ -55,7 +55,7 @@ namespace baseline {
 void move_rows_up(con::cell* video, int rows);
 }
 #if defined(TVK_RENDERER_AVX512)
-namespace avx512 {
+namespace avx2 {
 void move_rows_up(con::cell* video, int rows);
 }
 #endif
@@ -67,8 +67,8 @@ void SCROLL_UP() {
   const int rows = std::min<int>(renderer.screen_rows, kLastCell / con::kColumns - 1);
   // Rows 1 to screen_rows, the spill row among them, each move up by one.
 #if defined(TVK_RENDERER_AVX512)
-  if (renderer_path == RendererPath::kAvx512) {
-    avx512::move_rows_up(video, rows);
+  if (renderer_path != RendererPath::kBaseline) {
+    avx2::move_rows_up(video, rows);
   } else {
     baseline::move_rows_up(video, rows);
   }
@@ -87,12 +87,18 @@ void PUT_CELL(int column, int row, std::uint8_t character) {
 RendererPath best_renderer_path() {
 #if defined(TVK_RENDERER_AVX512)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
-      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+  const bool v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                  __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  if (v3 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2"))
     return RendererPath::kAvx512;
+  if (v3) return RendererPath::kAvx2;
 #endif
   return RendererPath::kBaseline;
+}
+
+bool renderer_path_runs(RendererPath path) {
+  return path <= best_renderer_path();
 }
 
 RendererPath renderer_path = best_renderer_path();
@@ -104,7 +110,7 @@ namespace baseline {
 
 #if defined(TVK_RENDERER_SSE2)
 // Lane masks for the first n of 16 cells, n = 0 to 16.
-struct alignas(16) FirstCells {
+struct alignas(32) FirstCells {
   std::uint16_t lane[kWide + 1][kWide];
 };
 constexpr FirstCells kFirstCells = [] {
@@ -339,21 +345,16 @@ void write_steps(const unsigned char* s, std::size_t length) {
 }
 
 #if defined(TVK_RENDERER_AVX512)
-// AVX-512 (F, BW, VL, VBMI2) with BMI2: one 64-byte compare per class, the stops packed by a
-// byte compress, and runs written by a masked store, which leaves the cells past them alone.
+// AVX2 with BMI1, BMI2 and POPCNT (x86-64-v3): 32 bytes at a time, the stops listed by their
+// trailing zeros, and runs written back over the cells past them as in SSE2.
 #if defined(__clang__)
-#pragma clang attribute push(                                                               \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt"))), \
-    apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))), \
+                             apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")
-// GCC 12's AVX-512 headers start some results from an undefined value, which it then warns of.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC target("avx2,bmi,bmi2,popcnt,lzcnt")
 #endif
-namespace avx512 {
+namespace avx2 {
 
 // As the SSE2 one, 32 bytes at a time.
 void move_rows_up(con::cell* video, int rows) {
@@ -370,6 +371,98 @@ void move_rows_up(con::cell* video, int rows) {
     _mm256_storeu_si256(to + 4, v4);
   }
 }
+
+// b has 65 + 31 readable bytes.
+[[gnu::always_inline]] inline Masks masks_of(const unsigned char* b) {
+  // NUL and 8 to 13 but 11, by their low four bits among the bytes up to 13.
+  const __m256i low_controls = _mm256_setr_epi8(1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 1,
+                                                0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0);
+  Masks m;
+  for (int half = 0; half < 2; ++half) {
+    const unsigned char* at = b + 32 * half;
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i up_to_13 = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(13)), bytes);
+    const __m256i controls = _mm256_and_si256(
+        up_to_13, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(low_controls, bytes), _mm256_set1_epi8(1)));
+    const __m256i esc = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kEsc)));
+    const __m256i del = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(127));
+    const __m256i above = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    const __m256i to_semicolon =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(11)), above);
+    const __m256i colon = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':'));
+    const __m256i sequence = _mm256_and_si256(esc, _mm256_cmpeq_epi8(next, _mm256_set1_epi8('[')));
+    const auto bits = [half](__m256i v) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)))
+             << (32 * half);
+    };
+    m.stop |= bits(_mm256_or_si256(controls, _mm256_or_si256(esc, del)));
+    m.parameter |= bits(_mm256_andnot_si256(colon, to_semicolon));
+    m.sequence |= bits(sequence);
+  }
+  return m;
+}
+
+// As the SSE2 one, with the machine's own counts of bits.
+[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, std::uint64_t sequences,
+                                             unsigned base, std::uint16_t* out) {
+  const auto count = static_cast<int>(_mm_popcnt_u64(stop));
+  const std::uint16_t* const end = out + count;
+  do {
+#pragma GCC unroll 8
+    for (int e = 0; e < 8; ++e) {
+      const auto at = static_cast<unsigned>(_tzcnt_u64(stop | baseline::kTopBit));
+      const auto starts = static_cast<unsigned>(sequences >> at & 1);
+      out[e] = static_cast<std::uint16_t>((base + at) | starts * kSequenceStop);
+      stop = _blsr_u64(stop);
+    }
+    out += 8;
+  } while (out < end);
+  return count;
+}
+
+constexpr std::size_t kListSlack = 8;
+
+using baseline::copy_padded;
+
+// Writes n plain bytes from w (16 readable bytes), n at most 16, into the 16 cells from cells on,
+// in the colours of attr; the cells past the run are written back as they were.
+[[gnu::always_inline]] inline void put_cells(con::cell* cells, const unsigned char* w, int n,
+                                             con::cell attr) {
+  const __m256i chars = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+  const __m256i filled = _mm256_or_si256(chars, _mm256_set1_epi16(static_cast<short>(attr)));
+  const __m256i first =
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(baseline::kFirstCells.lane[n]));
+  auto* at = reinterpret_cast<__m256i*>(cells);
+  _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), filled, first));
+}
+
+#include "viewer/renderer_listed.inc"
+
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+#if defined(TVK_RENDERER_AVX512)
+// AVX-512 (F, BW, VL, VBMI2) with BMI2: one 64-byte compare per class, the stops packed by a
+// byte compress, and runs written by a masked store, which leaves the cells past them alone.
+#if defined(__clang__)
+#pragma clang attribute push(                                                               \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt"))), \
+    apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")
+// GCC 12's AVX-512 headers start some results from an undefined value, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+namespace avx512 {
 
 // b has 65 readable bytes.
 [[gnu::always_inline]] inline Masks masks_of(const unsigned char* b) {
@@ -459,6 +552,10 @@ void write_listed(const unsigned char* s, std::size_t length) {
   if (renderer_path == RendererPath::kAvx512) {
     if (colours_in_ranges(load_colours(renderer))) return avx512::write_listed<true>(s, length);
     return avx512::write_listed<false>(s, length);
+  }
+  if (renderer_path == RendererPath::kAvx2) {
+    if (colours_in_ranges(load_colours(renderer))) return avx2::write_listed<true>(s, length);
+    return avx2::write_listed<false>(s, length);
   }
 #endif
   if (colours_in_ranges(load_colours(renderer))) return baseline::write_listed<true>(s, length);

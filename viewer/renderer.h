@@ -32,10 +32,12 @@ using RowSink = void (*)(const con::cell* row);
 extern RowSink row_sink;
 extern con::cell scrollback_store[kScrollbackRows][con::kColumns];
 
-// The instructions ANSI_WRITE reads texts with: SSE2 (or plain C++ off x86-64), or AVX-512 where
-// the machine has it. Set at start to the best there is; tests set it to compare the two.
-enum class RendererPath { kBaseline, kAvx512 };
+// The instructions ANSI_WRITE reads texts with: SSE2 (or plain C++ off x86-64), AVX2 with BMI
+// (x86-64-v3), or AVX-512 (F, BW, VL, VBMI2) besides. Set at start to the best the machine has;
+// tests set it to compare them. Each needs what the one before it needs.
+enum class RendererPath { kBaseline, kAvx2, kAvx512 };
 RendererPath best_renderer_path();
+bool renderer_path_runs(RendererPath path);  // in this build, on this machine
 extern RendererPath renderer_path;
 
 // Start values, an empty store.
