@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/machine.h"
@@ -245,22 +246,18 @@ int main(int argc, char** argv) {
   }
   for (ArtFile& a : corpus) count_scrolls(a);
   // "all" reads with what this machine has best; the others with each build.
-  benchmark::RegisterBenchmark("all", BM_AllFiles, view::best_renderer_path())
-      ->Arg(25)
-      ->Arg(50)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("all_sse2", BM_AllFiles, view::RendererPath::kBaseline)
-      ->Arg(25)
-      ->Arg(50)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("all_avx2", BM_AllFiles, view::RendererPath::kAvx2)
-      ->Arg(25)
-      ->Arg(50)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("all_avx512", BM_AllFiles, view::RendererPath::kAvx512)
-      ->Arg(25)
-      ->Arg(50)
-      ->Unit(benchmark::kMillisecond);
+  const std::pair<const char*, view::RendererPath> builds[] = {
+      {"all", view::best_renderer_path()},
+      {"all_sse2", view::RendererPath::kBaseline},
+      {"all_avx2", view::RendererPath::kAvx2},
+      {"all_avx512", view::RendererPath::kAvx512},
+  };
+  for (const auto& [name, path] : builds) {
+    benchmark::RegisterBenchmark(name, BM_AllFiles, path)
+        ->Arg(25)
+        ->Arg(50)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("all_floor", BM_Floor)
       ->Arg(25)
       ->Arg(50)
