@@ -7,9 +7,9 @@
 // into a list of the places where runs end, so that finding the next step never waits on the
 // step before; a run is then written 16 cells at a time whatever its length, and a sequence's
 // meaning is looked up by its bytes in a memo, as one colour and-or or one cursor move. The
-// classification and the writes come in two builds: SSE2, which every x86-64 machine has (or
-// plain C++ elsewhere), and AVX-512, chosen at run time where the machine has it. Longer texts
-// and texts with an output delay are read a step at a time.
+// classification, the writes and the scroll come in three builds: SSE2, which every x86-64
+// machine has (or plain C++ elsewhere), AVX2 and AVX-512, the best the machine has chosen at run
+// time. Longer texts and texts with an output delay are read a step at a time.
 #include "viewer/renderer.h"
 
 #include <algorithm>
@@ -20,8 +20,9 @@
 #if defined(__SSE2__) && defined(__x86_64__) && !defined(TVK_RENDERER_PORTABLE)
 #include <immintrin.h>
 #define TVK_RENDERER_SSE2 1
+// The AVX2 and AVX-512 builds, which need target pragmas and the AVX-512 mask intrinsics.
 #if (defined(__clang__) && __clang_major__ >= 12) || (!defined(__clang__) && __GNUC__ >= 11)
-#define TVK_RENDERER_AVX512 1
+#define TVK_RENDERER_AVX 1
 #endif
 #endif
 
@@ -54,7 +55,7 @@ namespace {
 namespace baseline {
 void move_rows_up(con::cell* video, int rows);
 }
-#if defined(TVK_RENDERER_AVX512)
+#if defined(TVK_RENDERER_AVX)
 namespace avx2 {
 void move_rows_up(con::cell* video, int rows);
 }
@@ -66,7 +67,7 @@ void SCROLL_UP() {
   // The spill row must lie inside the 65536 cells, whatever screen_rows holds.
   const int rows = std::min<int>(renderer.screen_rows, kLastCell / con::kColumns - 1);
   // Rows 1 to screen_rows, the spill row among them, each move up by one.
-#if defined(TVK_RENDERER_AVX512)
+#if defined(TVK_RENDERER_AVX)
   if (renderer_path != RendererPath::kBaseline) {
     avx2::move_rows_up(video, rows);
   } else {
@@ -85,7 +86,7 @@ void PUT_CELL(int column, int row, std::uint8_t character) {
 }
 
 RendererPath best_renderer_path() {
-#if defined(TVK_RENDERER_AVX512)
+#if defined(TVK_RENDERER_AVX)
   __builtin_cpu_init();
   const bool v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
@@ -200,8 +201,7 @@ void move_rows_up(con::cell* video, int rows) {
 #endif
 }
 
-// The number of parameter bytes at the start of 16 readable bytes, up to kMemoKeyBytes (more
-// say "too long for the memo").
+// The number of parameter bytes at the start of 16 readable bytes, at most 16.
 [[gnu::always_inline]] inline unsigned parameter_bytes(const unsigned char* w) {
 #if defined(TVK_RENDERER_SSE2)
   // Parameter bytes are '0' to ';' but for ':'.
@@ -213,7 +213,7 @@ void move_rows_up(con::cell* video, int rows) {
   return static_cast<unsigned>(std::countr_one(mask));
 #else
   unsigned count = 0;
-  while (count < kMemoKeyBytes && is_parameter(w[count])) ++count;
+  while (count < kWide && is_parameter(w[count])) ++count;
   return count;
 #endif
 }
@@ -326,17 +326,13 @@ void write_steps(const unsigned char* s, std::size_t length) {
       const unsigned char* params = bytes_at(p);
       const unsigned count = baseline::parameter_bytes(params);
       std::size_t at = p + count;
-      if (count >= kMemoKeyBytes) {
+      if (count == kWide) {  // the parameters may go on past the 16 bytes looked at
         Parameters unused;
         at = scan_parameters(s, p, unused);
       }
       i = pen.sequence(s, at, action_at(s, p, params, at, slow)) + 1;
     } else {
-      if (kByteClass.of[b] == kWrite) {
-        pen.put_char(b, i);
-      } else {
-        pen.control(b, i);
-      }
+      pen.control(b, i);
       ++i;
     }
     pen.scroll_check();
@@ -344,7 +340,7 @@ void write_steps(const unsigned char* s, std::size_t length) {
   pen.store();
 }
 
-#if defined(TVK_RENDERER_AVX512)
+#if defined(TVK_RENDERER_AVX)
 // AVX2 with BMI1, BMI2 and POPCNT (x86-64-v3): 32 bytes at a time, the stops listed by their
 // trailing zeros, and runs written back over the cells past them as in SSE2.
 #if defined(__clang__)
@@ -447,7 +443,7 @@ using baseline::copy_padded;
 #endif
 #endif
 
-#if defined(TVK_RENDERER_AVX512)
+#if defined(TVK_RENDERER_AVX)
 // AVX-512 (F, BW, VL, VBMI2) with BMI2: one 64-byte compare per class, the stops packed by a
 // byte compress, and runs written by a masked store, which leaves the cells past them alone.
 #if defined(__clang__)
@@ -548,7 +544,7 @@ constexpr std::size_t kListSlack = 64;
 #endif
 
 void write_listed(const unsigned char* s, std::size_t length) {
-#if defined(TVK_RENDERER_AVX512)
+#if defined(TVK_RENDERER_AVX)
   if (renderer_path == RendererPath::kAvx512) {
     if (colours_in_ranges(load_colours(renderer))) return avx512::write_listed<true>(s, length);
     return avx512::write_listed<false>(s, length);

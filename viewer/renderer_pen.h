@@ -139,8 +139,8 @@ struct Pen {
     return at;
   }
 
-  // A byte outside a sequence that is not plain: ESC (without '['), or a control. s[i] is not
-  // the NUL at the end.
+  // A byte outside a sequence that no run took: a character (one that scrolls or waits, or a
+  // plain byte at a stop), ESC without '[', a control, or the NUL at the end, which does nothing.
   [[gnu::always_inline]] void control(unsigned char b, std::size_t i) {
     switch (kByteClass.of[b]) {
       case kWrite:
