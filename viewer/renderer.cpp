@@ -135,6 +135,16 @@ constexpr FirstCells kFirstCells = [] {
 }
 #endif
 
+#if defined(TVK_RENDERER_SSE2)
+// Parameter bytes among 16: '0' to ';' but for ':'.
+[[gnu::always_inline]] inline unsigned parameter_lanes(__m128i b) {
+  const __m128i above = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+  const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(11)), above);
+  const __m128i colon = _mm_cmpeq_epi8(b, _mm_set1_epi8(':'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(colon, in_range)));
+}
+#endif
+
 // Writes n plain bytes from w (16 readable bytes), n at most 16, into the 16 cells from cells on,
 // in the colours of attr. The cells past the run are written back as they were, so a run of any
 // length up to 16 costs no branch.
@@ -204,13 +214,8 @@ void move_rows_up(con::cell* video, int rows) {
 // The number of parameter bytes at the start of 16 readable bytes, at most 16.
 [[gnu::always_inline]] inline unsigned parameter_bytes(const unsigned char* w) {
 #if defined(TVK_RENDERER_SSE2)
-  // Parameter bytes are '0' to ';' but for ':'.
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-  const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(11)), above);
-  const __m128i colon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
-  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(colon, in_range)));
-  return static_cast<unsigned>(std::countr_one(mask));
+  return static_cast<unsigned>(
+      std::countr_one(parameter_lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)))));
 #else
   unsigned count = 0;
   while (count < kWide && is_parameter(w[count])) ++count;
@@ -225,16 +230,11 @@ void move_rows_up(con::cell* video, int rows) {
   for (int q = 0; q < 4; ++q) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q + 1));
-    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(11)), above);
-    const __m128i colon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
     const __m128i esc_bracket = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kEsc)),
                                               _mm_cmpeq_epi8(next, _mm_set1_epi8('[')));
     const auto shift = static_cast<unsigned>(16 * q);
     m.stop |= static_cast<std::uint64_t>(~plain_bytes(bytes) & 0xffff) << shift;
-    m.parameter |= static_cast<std::uint64_t>(
-                       static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(colon, in_range))))
-                   << shift;
+    m.parameter |= static_cast<std::uint64_t>(parameter_lanes(bytes)) << shift;
     m.sequence |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(esc_bracket)))
                   << shift;
   }
@@ -270,13 +270,13 @@ void copy_padded(unsigned char* copy, const unsigned char* text, std::size_t len
   std::memset(copy + length, 0, kPadding);
 }
 
-// Writes the index of each bit set in stop, plus base, from out on, kSequenceStop added where
-// the bit is set in sequences too, and returns how many. Eight are written at a time whatever
-// the count, past it into the spare entries; the top bit keeps the count of trailing zeros
-// defined once the word is used up.
-[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, std::uint64_t sequences,
-                                             unsigned base, std::uint16_t* out) {
-  const int count = bit_count(stop);
+// Writes the index of each of the count bits set in stop, plus base, from out on, kSequenceStop
+// added where the bit is set in sequences too, and returns count. Eight are written at a time
+// whatever the count, past it into the spare entries; the top bit keeps the count of trailing
+// zeros defined once the word is used up. Inlined into a build with BMI, the counts and the
+// clearing of the lowest bit are single instructions.
+[[gnu::always_inline]] inline int list_counted_stops(std::uint64_t stop, std::uint64_t sequences,
+                                                     unsigned base, int count, std::uint16_t* out) {
   const std::uint16_t* const end = out + count;
   do {
 #pragma GCC unroll 8
@@ -289,6 +289,11 @@ void copy_padded(unsigned char* copy, const unsigned char* text, std::size_t len
     out += 8;
   } while (out < end);
   return count;
+}
+
+[[gnu::always_inline]] inline int list_stops(std::uint64_t stop, std::uint64_t sequences,
+                                             unsigned base, std::uint16_t* out) {
+  return list_counted_stops(stop, sequences, base, bit_count(stop), out);
 }
 
 #include "viewer/renderer_listed.inc"
@@ -399,22 +404,11 @@ void move_rows_up(con::cell* video, int rows) {
   return m;
 }
 
-// As the SSE2 one, with the machine's own counts of bits.
+// As the SSE2 one, with the machine's own count of bits.
 [[gnu::always_inline]] inline int list_stops(std::uint64_t stop, std::uint64_t sequences,
                                              unsigned base, std::uint16_t* out) {
-  const auto count = static_cast<int>(_mm_popcnt_u64(stop));
-  const std::uint16_t* const end = out + count;
-  do {
-#pragma GCC unroll 8
-    for (int e = 0; e < 8; ++e) {
-      const auto at = static_cast<unsigned>(_tzcnt_u64(stop | baseline::kTopBit));
-      const auto starts = static_cast<unsigned>(sequences >> at & 1);
-      out[e] = static_cast<std::uint16_t>((base + at) | starts * kSequenceStop);
-      stop = _blsr_u64(stop);
-    }
-    out += 8;
-  } while (out < end);
-  return count;
+  return baseline::list_counted_stops(stop, sequences, base, static_cast<int>(_mm_popcnt_u64(stop)),
+                                      out);
 }
 
 constexpr std::size_t kListSlack = 8;

@@ -187,9 +187,7 @@ struct Pen {
   if (count < kMemoKeyBytes) [[likely]]
     return memo_action(s, p, w, static_cast<unsigned>(count));
   if (count < 2 * kMemoKeyBytes) return long_memo_action(s, p, w, static_cast<unsigned>(count));
-  Parameters params;
-  scan_parameters(s, p, params);
-  slow = make_action(params, s[at]);
+  slow = action_of(s, p, at);
   return slow;
 }
 

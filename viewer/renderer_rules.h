@@ -267,6 +267,14 @@ Action make_action(const Parameters& p, unsigned char final_byte) {
   return a;
 }
 
+// What the sequence whose parameters start at s[p] and whose final byte is s[at] does, read
+// from its bytes.
+inline Action action_of(const unsigned char* s, std::size_t p, std::size_t at) {
+  Parameters params;
+  scan_parameters(s, p, params);
+  return make_action(params, s[at]);
+}
+
 // Art repeats a few dozen sequences ("ESC[0m", "ESC[1;30m", "ESC[22H"), so what a short one does
 // is kept by its bytes: its parameters and final byte, at most this many in all. What a
 // sequence does depends on its bytes alone, so the memo is never cleared.
@@ -297,9 +305,7 @@ constexpr auto kKeyMask = [] {
   key &= kKeyMask.of[count];
   Action& memo = action_memo[(key * 0x9e3779b97f4a7c15u) >> (64 - kMemoBits)];
   if (memo.key != key) [[unlikely]] {
-    Parameters params;
-    scan_parameters(s, p, params);
-    memo = make_action(params, s[p + count]);
+    memo = action_of(s, p, p + count);
     memo.key = key;
   }
   return memo;
@@ -325,9 +331,7 @@ inline const Action& long_memo_action(const unsigned char* s, std::size_t p, con
   LongMemo& memo = long_action_memo[((key ^ key_end * 0xff51afd7ed558ccdu) * 0x9e3779b97f4a7c15u) >>
                                     (64 - kLongMemoBits)];
   if (memo.action.key != key || memo.key_end != key_end) [[unlikely]] {
-    Parameters params;
-    scan_parameters(s, p, params);
-    memo.action = make_action(params, s[p + count]);
+    memo.action = action_of(s, p, p + count);
     memo.action.key = key;
     memo.key_end = key_end;
   }
