@@ -51,34 +51,6 @@ void renderer_reset() {
   std::memset(scrollback_store, 0, sizeof scrollback_store);
 }
 
-namespace {
-namespace baseline {
-void move_rows_up(con::cell* video, int rows);
-}
-#if defined(TVK_RENDERER_AVX)
-namespace avx2 {
-void move_rows_up(con::cell* video, int rows);
-}
-#endif
-}  // namespace
-
-void SCROLL_UP() {
-  con::cell* video = renderer.video;
-  // The spill row must lie inside the 65536 cells, whatever screen_rows holds.
-  const int rows = std::min<int>(renderer.screen_rows, kLastCell / con::kColumns - 1);
-  // Rows 1 to screen_rows, the spill row among them, each move up by one.
-#if defined(TVK_RENDERER_AVX)
-  if (renderer_path != RendererPath::kBaseline) {
-    avx2::move_rows_up(video, rows);
-  } else {
-    baseline::move_rows_up(video, rows);
-  }
-#else
-  baseline::move_rows_up(video, rows);
-#endif
-  blank_spill_row(video + rows * con::kColumns);
-}
-
 void PUT_CELL(int column, int row, std::uint8_t character) {
   const long index = static_cast<long>(row) * con::kColumns + column;
   if (index < 0 || index > kLastCell) return;
@@ -435,9 +407,7 @@ using baseline::copy_padded;
 #else
 #pragma GCC pop_options
 #endif
-#endif
 
-#if defined(TVK_RENDERER_AVX)
 // AVX-512 (F, BW, VL, VBMI2) with BMI2: one 64-byte compare per class, the stops packed by a
 // byte compress, and runs written by a masked store, which leaves the cells past them alone.
 #if defined(__clang__)
@@ -539,20 +509,30 @@ constexpr std::size_t kListSlack = 64;
 
 void write_listed(const unsigned char* s, std::size_t length) {
 #if defined(TVK_RENDERER_AVX)
-  if (renderer_path == RendererPath::kAvx512) {
-    if (colours_in_ranges(load_colours(renderer))) return avx512::write_listed<true>(s, length);
-    return avx512::write_listed<false>(s, length);
-  }
-  if (renderer_path == RendererPath::kAvx2) {
-    if (colours_in_ranges(load_colours(renderer))) return avx2::write_listed<true>(s, length);
-    return avx2::write_listed<false>(s, length);
-  }
+  if (renderer_path == RendererPath::kAvx512) return avx512::write_listed(s, length);
+  if (renderer_path == RendererPath::kAvx2) return avx2::write_listed(s, length);
 #endif
-  if (colours_in_ranges(load_colours(renderer))) return baseline::write_listed<true>(s, length);
-  baseline::write_listed<false>(s, length);
+  baseline::write_listed(s, length);
 }
 
 }  // namespace
+
+void SCROLL_UP() {
+  con::cell* video = renderer.video;
+  // The spill row must lie inside the 65536 cells, whatever screen_rows holds.
+  const int rows = std::min<int>(renderer.screen_rows, kLastCell / con::kColumns - 1);
+  // Rows 1 to screen_rows, the spill row among them, each move up by one.
+#if defined(TVK_RENDERER_AVX)
+  if (renderer_path != RendererPath::kBaseline) {
+    avx2::move_rows_up(video, rows);
+  } else {
+    baseline::move_rows_up(video, rows);
+  }
+#else
+  baseline::move_rows_up(video, rows);
+#endif
+  blank_spill_row(video + rows * con::kColumns);
+}
 
 void ANSI_WRITE(const char* text) {
   const std::size_t length = std::strlen(text);
