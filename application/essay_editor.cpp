@@ -13,6 +13,7 @@
 #include "console/bios_video.h"
 #include "console/conio.h"
 #include "console/dos_file.h"
+#include "console/dos_keys.h"
 #include "console/ways_out.h"
 
 namespace app {
@@ -22,6 +23,7 @@ EssayState essay;
 namespace {
 
 using con::cell;
+using con::DosKey;
 using con::make_cell;
 
 constexpr unsigned kEssayScreenOffset = 800;  // row 10
@@ -113,36 +115,36 @@ void apply_position_rules(EssayState& e) {
 
 void extended_key(EssayState& e, int scan) {
   switch (scan) {
-    case 71:
+    case con::plain_scan(DosKey::home):
       e.x = kEssayLeft;
-      break;  // Home
-    case 72:
+      break;
+    case con::plain_scan(DosKey::up):
       --e.y;
-      break;  // Up
-    case 75:
+      break;
+    case con::plain_scan(DosKey::left):
       --e.x;
-      break;  // Left
-    case 77:
+      break;
+    case con::plain_scan(DosKey::right):
       ++e.x;
-      break;  // Right
-    case 79:
+      break;
+    case con::plain_scan(DosKey::end):
       e.x = kEssayRight;
-      break;  // End
-    case 80:
+      break;
+    case con::plain_scan(DosKey::down):
       ++e.y;
-      break;  // Down
-    case 82:  // Insert
+      break;
+    case con::plain_scan(DosKey::insert):
       e.insert = e.insert == 1 ? 0 : 1;
       INS(e.insert);
       break;
-    case 83:
+    case con::plain_scan(DosKey::del):
       delete_at(e.x, e.y);
-      break;   // Delete
-    case 117:  // Ctrl-End
+      break;
+    case con::ctrl_scan(DosKey::end):
       e.x = kEssayRight;
       e.y = kEssayBottom;
       break;
-    case 119:  // Ctrl-Home
+    case con::ctrl_scan(DosKey::home):
       e.x = kEssayLeft;
       e.y = kEssayTop;
       break;
@@ -241,15 +243,15 @@ void ESSAY() {
     e.character = static_cast<std::uint8_t>(con::getch());
     if (e.character == 0) {
       extended_key(e, con::getch());
-    } else if (e.character == 8) {  // Backspace
+    } else if (e.character == con::kBackspaceCode) {
       // At column 7 there is nothing to its left to delete; the position rules take the
       // cursor on to the end of the row above.
       --e.x;
       if (e.x >= kEssayLeft) delete_at(e.x, e.y);
-    } else if (e.character == 13) {  // Enter
+    } else if (e.character == con::kEnterCode) {
       e.x = kEssayLeft;
       ++e.y;
-    } else if (e.character == 26) {  // Ctrl-Z
+    } else if (e.character == con::kCtrlZCode) {
       if (SAVE_ESSAY()) {
         RECORD_OUTCOME(Outcome::saved);
         FINISH_APP();
@@ -258,7 +260,7 @@ void ESSAY() {
         REPORT_INCOMPLETE();
       }
       return;
-    } else if (e.character == 27) {  // Esc
+    } else if (e.character == con::kEscCode) {
       // What was answered so far stays in the file; say so when it could not all be kept.
       if (CLOSE_APP_FILE()) {
         RECORD_OUTCOME(Outcome::abandoned);

@@ -10,6 +10,7 @@
 #include "application/question_engine.h"
 #include "application/questionnaires.h"
 #include "console/conio.h"
+#include "console/dos_keys.h"
 
 namespace app {
 
@@ -181,20 +182,20 @@ void MAIN() {
       const int key = con::getch();
       if (key == 0) {
         const int scan = con::getch();
-        if (scan == 77) {  // Right
+        if (scan == con::plain_scan(con::DosKey::right)) {
           BARNUM = BARNUM == 6 ? 1 : BARNUM + 1;
-        } else if (scan == 75) {  // Left
+        } else if (scan == con::plain_scan(con::DosKey::left)) {
           BARNUM = BARNUM == 1 ? 6 : BARNUM - 1;
         } else {
           bell();
         }
-      } else if (key == 13 || key == 32) {
+      } else if (key == con::kEnterCode || key == con::kSpaceCode) {
         select_role();
         selected = true;
-      } else if (key == 27) {
+      } else if (key == con::kEscCode) {
         CLOSE_UP();
       } else {
-        bell();  // Ctrl-C (3) included: only Esc leaves the menu
+        bell();  // Ctrl-C included: only Esc leaves the menu
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "console/bios_video.h"
 #include "console/display.h"
 #include "console/dos_file.h"
+#include "console/dos_keys.h"
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/ways_out.h"
@@ -227,29 +228,29 @@ void read_line(char* buf, std::size_t size, char mask) {
       getch();  // the scan code of an extended key: no meaning in line input
       continue;
     }
-    if (c == 13) break;
-    if (c == 3) {  // the end asked for by the user: the status says so, as a shell's does
+    if (c == kEnterCode) break;
+    if (c == kCtrlCCode) {  // the end asked for by the user: the status says so, as a shell's does
       stdout_write("^C\n");
       exit(kCtrlCStatus);
     }
-    if (c == 8) {
+    if (c == kBackspaceCode) {
       if (n > 0) {
         --n;
         stdout_write("\b \b");
       }
       continue;
     }
-    if (c == 27) {
+    if (c == kEscCode) {
       for (; n > 0; --n) stdout_write("\b \b");
       continue;
     }
-    if (c < 32 && c != 9) continue;
+    if (c < kSpaceCode && c != kTabCode) continue;
     if (n + 1 >= size) {
       ring_bell();
       continue;
     }
     buf[n++] = static_cast<char>(c);
-    stdout_putc(mask ? mask : c == 9 ? ' ' : c);
+    stdout_putc(mask ? mask : c == kTabCode ? ' ' : c);
   }
   if (size > 0) buf[n] = '\0';
   stdout_write("\n");

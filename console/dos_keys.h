@@ -12,6 +12,8 @@ namespace con {
 // Plain keys.
 constexpr std::uint8_t kBackspaceCode = 8, kTabCode = 9, kEnterCode = 13, kEscCode = 27,
                        kSpaceCode = 32;
+// Ctrl with a letter gives the letter's place in the alphabet.
+constexpr std::uint8_t kCtrlCCode = 3, kCtrlZCode = 26;
 
 // Extended keys with no key of their own in the table below.
 constexpr std::uint8_t kShiftTabScan = 15, kCtrlAtScan = 3;
@@ -60,6 +62,14 @@ inline constexpr DosKeyScans kDosKeys[] = {
 
 constexpr const DosKeyScans& dos_key(DosKey k) {
   return kDosKeys[static_cast<std::size_t>(k)];
+}
+
+// The scan code of a key alone, and with Ctrl held.
+constexpr std::uint8_t plain_scan(DosKey k) {
+  return dos_key(k).plain;
+}
+constexpr std::uint8_t ctrl_scan(DosKey k) {
+  return dos_key(k).ctrl;
 }
 
 // Function key n, 1-12.

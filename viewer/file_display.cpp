@@ -6,6 +6,7 @@
 
 #include "console/conio.h"
 #include "console/dos_file.h"
+#include "console/dos_keys.h"
 #include "console/zip_pack.h"
 #include "viewer/fader.h"
 #include "viewer/ice_colours.h"
@@ -19,17 +20,17 @@ namespace view {
 namespace {
 
 constexpr int kListRows = 25;
-constexpr int kEsc = 27;
-constexpr int kTab = 9;
+constexpr int kEsc = con::kEscCode;
+constexpr int kTab = con::kTabCode;
 
 // Bytes of the browse keys as getch gives them; the 0 in front of an extended key matches
 // none, so the capital letters with these codes act alike.
-constexpr int kPgUp = 73;
-constexpr int kPgDn = 81;
-constexpr int kHome = 71;
-constexpr int kEnd = 79;
-constexpr int kUp = 72;
-constexpr int kDown = 80;
+constexpr int kPgUp = con::plain_scan(con::DosKey::page_up);
+constexpr int kPgDn = con::plain_scan(con::DosKey::page_down);
+constexpr int kHome = con::plain_scan(con::DosKey::home);
+constexpr int kEnd = con::plain_scan(con::DosKey::end);
+constexpr int kUp = con::plain_scan(con::DosKey::up);
+constexpr int kDown = con::plain_scan(con::DosKey::down);
 
 con::cell list_screen[kListRows * con::kColumns];
 char piece[kPieceSize];

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "console/conio.h"
+#include "console/dos_keys.h"
 #include "console/dos_path.h"
 #include "console/zip_pack.h"
 #include "viewer/artwork.h"
@@ -36,9 +37,14 @@ constexpr int kLightRed = 12;
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kLightShade = 0xB0;
 
-constexpr int kTab = 9;
+constexpr int kTab = con::kTabCode;
+constexpr int kEsc = con::kEscCode;
+constexpr int kEnter = con::kEnterCode;
 
-enum Key : int { kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kUp = 72, kDown = 80 };
+constexpr int kF1 = con::plain_scan(con::DosKey::f1), kF2 = con::plain_scan(con::DosKey::f2),
+              kF3 = con::plain_scan(con::DosKey::f3), kF4 = con::plain_scan(con::DosKey::f4),
+              kF5 = con::plain_scan(con::DosKey::f5), kF6 = con::plain_scan(con::DosKey::f6),
+              kUp = con::plain_scan(con::DosKey::up), kDown = con::plain_scan(con::DosKey::down);
 
 MainLoop& m = main_loop;
 
@@ -332,12 +338,12 @@ bool key_loop() {
     const int code = con::getch();
     int key = 1;
     if (code == 0) key = con::getch();
-    if (code == 27) key = 0;
+    if (code == kEsc) key = 0;
 
-    if (code == 13 && m.count > 0 && selected_is_pack()) {
+    if (code == kEnter && m.count > 0 && selected_is_pack()) {
       enter_pack();
       key = 0;
-    } else if (code == 13 && m.count > 0) {
+    } else if (code == kEnter && m.count > 0) {
       show_selected();
     } else if (code == kTab && m.count > 0) {
       show_sauce_of_selected();
@@ -361,11 +367,11 @@ bool key_loop() {
     } else if (key == kDown && m.selected + 1 < m.count) {
       move_down();
     }
-    if (key == 0 && code == 27 && !m.packs_entered.empty()) {
+    if (key == 0 && code == kEsc && !m.packs_entered.empty()) {
       leave_pack();
       return false;
     }
-    if (key == 0) return code == 27;
+    if (key == 0) return code == kEsc;
   }
 }
 

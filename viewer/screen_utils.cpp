@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "console/conio.h"
+#include "console/dos_keys.h"
 #include "viewer/renderer.h"
 
 namespace view {
 
 namespace {
 
-constexpr int kBackspace = 8;
-constexpr int kEnter = 13;
+constexpr int kBackspace = con::kBackspaceCode;
+constexpr int kEnter = con::kEnterCode;
 constexpr int kWhite = 15;
 constexpr unsigned kSweepPace = 60;  // ms per highlight step
 

@@ -2,6 +2,7 @@
 
 #include "console/cell.h"
 #include "console/conio.h"
+#include "console/dos_keys.h"
 #include "viewer/artwork.h"
 #include "viewer/fader.h"
 #include "viewer/renderer.h"
@@ -21,7 +22,7 @@ void HELP_SCREEN() {
   CLEAR_ROW(4);
   CLEAR_ROW(5);
   ANSI_WRITE(help_text);
-  while (con::getch() != 27) {
+  while (con::getch() != con::kEscCode) {
   }
   RESTORE_SCREEN(help_save);
 }
