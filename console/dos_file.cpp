@@ -172,26 +172,58 @@ DosFile* fail_open(int error) {
   return nullptr;
 }
 
-// A fresh stream in the slot f, reading up to read_end (the size the file has now).
-DosFile* start_stream(DosFile* f, int fd, bool writing, bool text, off_t read_end) {
-  f->fd = fd;
-  f->writing = writing;
-  f->text = text;
+// Every field of a slot back to a free one. The buffer's bytes are left: nothing reads them
+// before a fill or a write.
+void clear_slot(DosFile* f) {
+  f->in_use = false;
+  f->fd = -1;
+  f->writing = false;
+  f->text = true;
   f->at_end = false;
   f->failed = false;
   f->lost_data = false;
   f->pos = 0;
   f->len = 0;
   f->next_read = 0;
+  f->read_end = 0;
+  f->memory.reset();
+}
+
+// A fresh stream in the slot f, reading up to read_end (the size the file has now); nothing of
+// the stream that had the slot before stays.
+DosFile* start_stream(DosFile* f, int fd, bool writing, bool text, off_t read_end) {
+  clear_slot(f);
+  f->fd = fd;
+  f->writing = writing;
+  f->text = text;
   f->read_end = read_end;
   f->in_use = true;
   return f;
 }
 
+// Flushes and closes the stream in a slot; false when some of its data was lost. The slot is
+// free when this returns. With release_memory false a pack's entry is left where it is (a
+// signal handler may not free memory): the next start of the slot lets it go.
+bool close_slot(DosFile* f, bool release_memory) {
+  f->in_use = false;  // first, so a second close (or a signal during this one) skips it
+  if (f->writing) write_out(f);
+  bool ok = !f->lost_data;
+  if (!sync_and_close(f)) ok = false;
+  f->fd = -1;
+  if (release_memory) clear_slot(f);
+  return ok;
+}
+
+void close_every_slot(bool release_memory) {
+  const Busy mark;
+  for (DosFile& f : files)
+    if (f.in_use) close_slot(&f, release_memory);
+}
+
 DosFile* open_memory(DosFile* f, std::shared_ptr<const std::string> data, bool text) {
-  const auto size = static_cast<off_t>(data->size());
+  start_stream(f, -1, false, text, static_cast<off_t>(data->size()));
   f->memory = std::move(data);
-  return start_stream(f, -1, false, text, size);
+  return f;
 }
 
 }  // namespace
@@ -257,33 +289,24 @@ int dos_fflush(DosFile* f) {
 int dos_fclose(DosFile* f) {
   const Busy mark;
   if (!valid(f)) return EOF;
-  if (f->writing) write_out(f);
-  f->in_use = false;
-  if (f->memory) {
-    f->memory.reset();
-    return 0;
-  }
-  bool ok = !f->lost_data;
-  if (!sync_and_close(f)) ok = false;
-  f->fd = -1;
-  return ok ? 0 : EOF;
+  return close_slot(f, true) ? 0 : EOF;
 }
 
 void dos_close_all() {
-  const Busy mark;
-  for (DosFile& f : files) {
-    if (!f.in_use) continue;
-    f.in_use = false;  // first, so a second call (or a signal during this one) skips it
-    if (f.writing) write_out(&f);
-    sync_and_close(&f);
-    f.fd = -1;
-  }
+  close_every_slot(true);
 }
 
 bool dos_close_all_if_idle() {
   if (busy != 0) return false;
-  dos_close_all();
+  close_every_slot(false);
   return true;
+}
+
+void dos_file_reset() {
+  dos_close_all();
+  for (DosFile& f : files) clear_slot(&f);
+  last_open_errno = 0;
+  disk_space = -1;
 }
 
 int dos_fgetc(DosFile* f) {

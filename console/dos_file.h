@@ -45,11 +45,15 @@ DosFile* dos_open_text(std::string text);
 // errno of the last failed open, or 0.
 int dos_errno();
 
-// Flushes and closes every open stream (program exit, hang-up). Safe to call twice.
+// Flushes and closes every open stream (program exit, hang-up) and frees its slot whole, so a
+// stream opened later in it starts from nothing. Safe to call twice.
 void dos_close_all();
 // The same from a signal handler: nothing is touched, and false comes back, while the main
 // code is inside a stream operation.
 bool dos_close_all_if_idle();
+
+// Back to the start: every stream closed, no open error, no disk limit.
+void dos_file_reset();
 
 // Test hook: after this many more bytes reach the disk, every write fails as on a full disk.
 // A negative value removes the limit.

@@ -266,6 +266,10 @@ std::string host_path(const char* dos_path) {
   return out;
 }
 
+bool dos_path_is_zip(const char* dos_path) {
+  return is_zip_file(host_path(dos_path));
+}
+
 std::vector<DirEntry83> dir_entries83(const std::string& host_dir) {
   std::vector<DirEntry83> files;
   const std::shared_ptr<const DirectoryNames> names = names_of(host_dir);
@@ -355,6 +359,12 @@ int findnext(ffblk* blk) {
   s.matches.clear();
   s.matches.shrink_to_fit();
   return -1;
+}
+
+void dos_path_reset() {
+  cached.clear();
+  for (Search& s : searches) s = Search{};
+  search_count = 0;
 }
 
 }  // namespace con

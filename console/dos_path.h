@@ -15,6 +15,9 @@ namespace con {
 // that does not exist yet is created under the name the program gave.
 std::string host_path(const char* dos_path);
 
+// True when the DOS path names a regular file that starts like a zip archive (zip_pack.h).
+bool dos_path_is_zip(const char* dos_path);
+
 // The 8.3 name of every regular file of a host directory, in name order (the host names
 // compared byte by byte), with its host name and size. The names of a directory are read
 // again only when it changed.
@@ -40,5 +43,8 @@ constexpr int FA_ARCH = 0x20;
 // candidate, whatever attrib asks for.
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 int findnext(ffblk* blk);
+
+// Back to the start: no directory's names kept, no search under way.
+void dos_path_reset();
 
 }  // namespace con

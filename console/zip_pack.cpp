@@ -8,7 +8,6 @@
 #include <map>
 
 #include "console/dos_names.h"
-#include "console/dos_path.h"
 
 namespace con {
 
@@ -132,6 +131,11 @@ void set_pack_error(std::string message) {
   last_error = std::move(message);
 }
 
+void zip_pack_reset() {
+  index = Index{};
+  last_error.clear();
+}
+
 bool is_zip_file(const std::string& host_path) {
   struct stat st {};
   if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -142,10 +146,6 @@ bool is_zip_file(const std::string& host_path) {
   std::fclose(f);
   return got && magic[0] == 'P' && magic[1] == 'K' &&
          ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
-}
-
-bool dos_path_is_zip(const char* dos_path) {
-  return is_zip_file(host_path(dos_path));
 }
 
 bool split_pack_path(const std::string& host_path, PackPath& out) {

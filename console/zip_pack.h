@@ -17,9 +17,6 @@ constexpr std::size_t kMaxEntryBytes = 64u << 20;
 // True when the host file is a regular file that starts like a zip archive.
 bool is_zip_file(const std::string& host_path);
 
-// The same for a DOS path.
-bool dos_path_is_zip(const char* dos_path);
-
 // A host path that goes into a zip pack: the pack's host path and the rest as written, '/'
 // between the parts ("" for the pack's top). False for a path that does not.
 struct PackPath {
@@ -48,5 +45,8 @@ bool pack_entry_data(const PackPath& file, std::shared_ptr<const std::string>& d
 // when the last one did not fail or did not go into a pack.
 const std::string& pack_error();
 void set_pack_error(std::string message);
+
+// Back to the start: no pack read, no entry kept, no failure.
+void zip_pack_reset();
 
 }  // namespace con

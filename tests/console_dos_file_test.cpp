@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "console/dos_file.h"
+#include "console/zip_pack.h"
 #include "tests/support/files.h"
+#include "tests/support/zip.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ class DosFileTest : public testing::Test {
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
-    con::dos_close_all();
-    con::dos_set_disk_space(-1);
+    con::dos_file_reset();
+    con::zip_pack_reset();
     fs::remove_all(dir_);
   }
 
@@ -324,6 +326,41 @@ TEST_F(DosFileTest, CloseAllFlushesEveryStreamAndFreesTheTable) {
   con::DosFile* again = con::dos_fopen(path("f0").c_str(), "r");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(con::dos_fclose(again), 0);
+}
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
+// A slot that held a pack's entry keeps nothing of it: a host file opened there after a
+// close-all reads its own bytes, and closing it gives its descriptor back.
+TEST_F(DosFileTest, HostFileOpenedAfterPackEntriesReadsItself) {
+  std::vector<support::ZipEntry> entries;
+  for (int i = 0; i < con::kMaxOpenFiles; ++i)
+    entries.push_back({"E" + std::to_string(i) + ".TXT", "pack entry " + std::to_string(i)});
+  ASSERT_TRUE(support::write_zip(dir_ / "PACK.ZIP", entries));
+  for (int i = 0; i < con::kMaxOpenFiles; ++i) {
+    ASSERT_NE(con::dos_fopen(path("PACK.ZIP/E" + std::to_string(i) + ".TXT").c_str(), "r"),
+              nullptr);
+  }
+  con::dos_close_all();
+
+  write_host("host.txt", "host bytes, longer than any entry\r\n");
+  const std::size_t descriptors = open_descriptors();
+  for (const char* mode : {"r", "rb"}) {
+    SCOPED_TRACE(mode);
+    con::DosFile* f = con::dos_fopen(path("host.txt").c_str(), mode);
+    ASSERT_NE(f, nullptr);
+    char line[80];
+    ASSERT_NE(con::dos_fgets(line, sizeof line, f), nullptr);
+    EXPECT_EQ(std::string(line).substr(0, 11), "host bytes,");
+    ASSERT_EQ(con::dos_fseek(f, 5, SEEK_SET), 0);
+    ASSERT_NE(con::dos_fgets(line, sizeof line, f), nullptr);
+    EXPECT_EQ(std::string(line).substr(0, 6), "bytes,");
+    EXPECT_EQ(con::dos_fclose(f), 0);
+    EXPECT_EQ(open_descriptors(), descriptors) << "the host file's descriptor was left open";
+  }
 }
 
 TEST_F(DosFileTest, WrongDirectionFails) {

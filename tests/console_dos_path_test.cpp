@@ -24,7 +24,10 @@ class DosPathTest : public testing::Test {
     root_ = support::temp_dir("/tmp/dos_path_test.");
     ASSERT_FALSE(root_.empty());
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    con::dos_path_reset();
+    fs::remove_all(root_);
+  }
 
   void file(const std::string& name, std::size_t size = 0) const {
     fs::create_directories((root_ / name).parent_path());
