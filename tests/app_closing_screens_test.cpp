@@ -13,7 +13,6 @@
 #include "application/closing_screens.h"
 #include "application/globals.h"
 #include "application/question_engine.h"
-#include "application/settings_places.h"
 #include "console/conio.h"
 #include "console/display.h"
 #include "console/key_script.h"
@@ -239,48 +238,6 @@ TEST_F(SettingsFile, ReadsNamedValuesAndSkipsTheRest) {
   EXPECT_FALSE(app::read_send_to_settings("bin/missing.ini", s));
   EXPECT_STREQ(s.board, "");
   EXPECT_STREQ(s.password, "");
-}
-
-TEST(SettingsPlaces, BesideTheProgramThenTheUsersThenTheInstalledOne) {
-  const struct {
-    app::SettingsPlaces places;
-    std::vector<std::string> paths;
-  } cases[] = {
-      {{"\\opt\\tvk\\bin\\tvkapp", "/cfg", "/home/me", "../etc/tvkapp.ini"},
-       {"/opt/tvk/bin/tvkapp.ini", "/cfg/tvkapp/tvkapp.ini", "/opt/tvk/etc/tvkapp.ini"}},
-      {{"/usr/bin/tvkapp", "", "/home/me", "/etc/tvkapp.ini"},
-       {"/usr/bin/tvkapp.ini", "/home/me/.config/tvkapp/tvkapp.ini", "/etc/tvkapp.ini"}},
-      // A relative $XDG_CONFIG_HOME is not valid; without a home there is no user's file.
-      {{"/usr/bin/tvkapp", "cfg", "/home/me", ""},
-       {"/usr/bin/tvkapp.ini", "/home/me/.config/tvkapp/tvkapp.ini"}},
-      {{"/usr/bin/tvkapp", "", "", "/etc/tvkapp.ini"}, {"/usr/bin/tvkapp.ini", "/etc/tvkapp.ini"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(app::settings_file_paths(c.places), c.paths) << c.places.program_file;
-  }
-}
-
-// The first file that opens wins; the current directory's is never read.
-TEST_F(SettingsFile, FirstThatOpensIsLoadedNeverTheCurrentDirectorys) {
-  support::write_file(dir_ / "tvkapp.ini", "board = current\n");
-  fs::create_directories(dir_ / "cfg" / "tvkapp");
-  fs::create_directories(dir_ / "etc");
-  const app::SettingsPlaces places{(dir_ / "bin" / "tvkapp").string(), (dir_ / "cfg").string(), "",
-                                   "../etc/tvkapp.ini"};
-  const fs::path beside = dir_ / "bin" / "tvkapp.ini";
-  const fs::path users = dir_ / "cfg" / "tvkapp" / "tvkapp.ini";
-  const fs::path installed = dir_ / "etc" / "tvkapp.ini";
-  support::write_file(beside, "board = beside\n");
-  support::write_file(users, "board = user's\n");
-  support::write_file(installed, "board = installed\n");
-  for (const auto& [board, found] : {std::pair{"beside", beside}, std::pair{"user's", users},
-                                     std::pair{"installed", installed}}) {
-    EXPECT_EQ(app::load_send_to_settings(app::settings_file_paths(places)), found.string());
-    EXPECT_STREQ(app::send_to_settings.board, board);
-    fs::remove(found);
-  }
-  EXPECT_EQ(app::load_send_to_settings(app::settings_file_paths(places)), "");
-  EXPECT_STREQ(app::send_to_settings.board, "");
 }
 
 TEST_F(SettingsFile, TheShippedFileHoldsEveryValue) {

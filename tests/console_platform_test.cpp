@@ -14,6 +14,7 @@
 #include "console/dos_file.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "console/vga_dac.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -58,12 +59,12 @@ TEST(Platform, SnapshotsTimingAndStatuses) {
 
   // Taken as Esc was typed: a (100 ms), 0 and 72 of Up (250 ms after a was read).
   std::string expected = "TVKSNAP 1\nrows 25\ncursor 9 3 on\nbells 0\npalette";
+  con::VgaDac dac{};
+  con::dac_load_default(dac);  // its colours are the DAC test's
   for (int e = 0; e < 64; ++e) {
-    const int r = ((e >> 2) & 1) * 0x2a + ((e >> 5) & 1) * 0x15;
-    const int g = ((e >> 1) & 1) * 0x2a + ((e >> 4) & 1) * 0x15;
-    const int b = (e & 1) * 0x2a + ((e >> 3) & 1) * 0x15;
+    const std::uint8_t* rgb = dac.rgb[e];
     char buf[8];
-    std::snprintf(buf, sizeof buf, " %02x%02x%02x", r, g, b);
+    std::snprintf(buf, sizeof buf, " %02x%02x%02x", rgb[0], rgb[1], rgb[2]);
     expected += buf;
   }
   expected += "\ntext\n";

@@ -1,7 +1,7 @@
 // What terminals are sent: each terminal's description (terminfo) decides the colours, the
 // cursor, the screens and the rest, and a program run on a pseudo-terminal under each TERM
 // writes only sequences that the description lists (or the queries and xterm extensions a
-// terminal said it takes). Also the start-up query's answers, late, split or interrupted.
+// terminal said it takes).
 #include <csignal>
 #include <cstring>
 #include <set>
@@ -11,7 +11,6 @@
 #include "console/display/terminal_caps.h"
 #include "console/display/terminal_frame.h"
 #include "console/display/terminal_keys.h"
-#include "console/display/terminal_query.h"
 #include "console/machine.h"
 #include "gtest/gtest.h"
 #include "tests/support/pty.h"
@@ -332,73 +331,6 @@ TEST_F(CapsFrame, EightColoursShowBrightForegroundsInBold) {
   // 16 colours: aixterm's bright ones, no bold.
   con::term::FrameWriter w16(ColourMode::ansi16);
   EXPECT_NE(frame(w16).find("\x1b[91;44mR"), std::string::npos);
-}
-
-TEST(TerminalQuery, AnswersArePickedOutWhereverTheyComeAndKeysStay) {
-  using con::term::KeyDecoder;
-  using con::term::Keystroke;
-  using con::term::QueryAnswers;
-  struct Case {
-    std::vector<std::string> chunks;
-    bool truecolor, sync, done;
-  };
-  const Case cases[] = {
-      // xterm: the background read back with colons, the mode known, DA1.
-      {{"\x1bP1$r0;48:2:1:2:3m\x1b\\\x1b[?2026;2$y\x1b[?64;1;22c"}, true, true, true},
-      // Split anywhere, keys typed between the answers.
-      {{"x\x1bP1$r48;2;1;2", ";3m\x1b", "\\y\x1b[?20", "26;1$y\x1b[?6", "2c"}, true, true, true},
-      // A 256-colour terminal: the nearest colour index comes back; the mode is unknown.
-      {{"\x1bP1$r48;5;16m\x1b\\\x1b[?2026;0$y\x1b[?1;2c"}, false, false, true},
-      // No answer to DECRQSS at all, and DA1 not yet.
-      {{"\x1b[?1;2"}, false, false, false},
-  };
-  for (const Case& c : cases) {
-    QueryAnswers a;
-    KeyDecoder keys;
-    std::string typed;
-    for (const std::string& chunk : c.chunks) {
-      a.take(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
-      for (char b : chunk) keys.push(static_cast<std::uint8_t>(b));
-      Keystroke k;
-      while (keys.next(k)) typed += static_cast<char>(k.codes[0]);
-    }
-    SCOPED_TRACE(c.chunks[0]);
-    EXPECT_EQ(a.truecolor(), c.truecolor);
-    EXPECT_EQ(a.sync(), c.sync);
-    EXPECT_EQ(a.done(), c.done);
-    if (c.chunks.size() > 1) {
-      EXPECT_EQ(typed, "xy");
-    }
-  }
-}
-
-// On a pseudo-terminal that plays xterm: the answer to the start-up query comes after a
-// signal, or only after the first screen is drawn; a key typed meanwhile still arrives.
-TEST(TerminalQuery, LateOrInterruptedAnswersStillGiveTwentyFourBitColour) {
-  if (access(kProbe.c_str(), X_OK) != 0) GTEST_SKIP() << "terminal_probe not built";
-  if (!have_terminfo("xterm-256color")) GTEST_SKIP() << "no terminfo for xterm-256color";
-  const std::string answer = "\x1bP1$r0;48:2:1:2:3m\x1b\\\x1b[?64;22c";
-  struct Case {
-    const char* name;
-    std::vector<support::PtyKey> keys;
-  };
-  const Case cases[] = {
-      {"interrupted by SIGWINCH",
-       {{"\x1b[c", "a", SIGWINCH, 30}, {"\x1b[c", answer, SIGWINCH, 30}}},
-      {"after the first frame", {{"\x1b[c", "a"}, {"PROBE", answer}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<support::PtyKey> keys = c.keys;
-    keys.push_back({"97", "q"});
-    const support::PtyRun run =
-        support::run_on_pty({kProbe}, {"TERM=xterm-256color", "COLORTERM=", "LANG=C.UTF-8"}, keys);
-    EXPECT_EQ(run.status, 0);
-    const std::size_t asked = run.output.find("\x1b[c");
-    ASSERT_NE(asked, std::string::npos);
-    EXPECT_NE(run.output.find("38;2;255;255;85", asked), std::string::npos) << "stayed in 256";
-    EXPECT_NE(run.output.find("97"), std::string::npos) << "the key typed during the query";
-  }
 }
 
 }  // namespace

@@ -166,23 +166,6 @@ TEST_F(TerminalFrame, ColoursGoThroughTheAttributePaletteAndTheDac) {
   EXPECT_NE(frame(w).find("38;2;255;0;0"), std::string::npos);
 }
 
-TEST(TerminalColour, ScalesAndFindsTheNearestXtermColour) {
-  using namespace con::term;
-  EXPECT_EQ(scale_6_to_8(0), 0);
-  EXPECT_EQ(scale_6_to_8(0x15), 85);
-  EXPECT_EQ(scale_6_to_8(0x2a), 170);
-  EXPECT_EQ(scale_6_to_8(0x3f), 255);
-  for (int v = 1; v < 64; ++v)
-    EXPECT_GT(scale_6_to_8(static_cast<std::uint8_t>(v)),
-              scale_6_to_8(static_cast<std::uint8_t>(v - 1)));
-  // Every colour of the cube and the grey ramp is its own nearest.
-  for (int i = 16; i < 256; ++i) EXPECT_EQ(nearest_xterm256(xterm256_rgb(i)), i) << i;
-  EXPECT_TRUE(colorterm_is_truecolor("truecolor"));
-  EXPECT_TRUE(colorterm_is_truecolor("24bit"));
-  EXPECT_FALSE(colorterm_is_truecolor(nullptr));
-  EXPECT_FALSE(colorterm_is_truecolor("yes"));
-}
-
 TEST_F(TerminalFrame, PaletteStepRepaintsOnlyCellsThatLookDifferent) {
   for (int x = 0; x < 10; ++x) put(x, 5, 'R', 0x04);  // red on black; the rest grey spaces
   FrameWriter w;

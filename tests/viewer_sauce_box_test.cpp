@@ -1,5 +1,5 @@
-// The whole SAUCE record read in binary, and the box that shows it: which rows it shows for
-// which fields, the file's bytes as glyphs inside an intact frame, and word of no record.
+// The box that shows a file's whole SAUCE record: which rows it shows for which fields, the
+// file's bytes as glyphs inside an intact frame, and word of no record.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,54 +18,6 @@ namespace {
 
 using support::SauceFields;
 using view::renderer;
-
-SauceFields every_field() {
-  SauceFields f;
-  f.title = "Lantern in the Fog";
-  f.author = "Vorlac";
-  f.group = "Tavolk";
-  f.date = "19940512";
-  f.file_size = 70123;
-  f.data_type = 1;
-  f.file_type = 1;
-  f.width = 80;
-  f.height = 125;
-  f.flags = 0x05;  // iCE colours, 9-dot letters
-  f.font = "IBM VGA";
-  f.comments = {"Drawn for the spring pack.", "", "Greets to the board."};
-  return f;
-}
-
-TEST(SauceRecord, ReadsEveryFieldAndTheCommentsOnlyWhereTheyAre) {
-  const std::string picture = "\x1b[1;31mart\r\n\x1a";
-  const view::SauceRecord r = view::parse_sauce(picture + support::sauce_bytes(every_field()));
-  ASSERT_TRUE(r.present);
-  EXPECT_EQ(r.title, "Lantern in the Fog");  // the blanks behind it cut
-  EXPECT_EQ(r.author, "Vorlac");
-  EXPECT_EQ(r.group, "Tavolk");
-  EXPECT_EQ(r.date, "19940512");
-  EXPECT_EQ(r.file_size, 70123u);
-  EXPECT_EQ(view::sauce_width(r), 80);
-  EXPECT_EQ(view::sauce_height(r), 125);
-  EXPECT_EQ(r.font, "IBM VGA");
-  EXPECT_TRUE(view::sauce_ice_colours(r));
-  EXPECT_EQ(r.comments,
-            (std::vector<std::string>{"Drawn for the spring pack.", "", "Greets to the board."}));
-
-  // A count with no COMNT where it points, a record too short, an ID in lower case.
-  std::string no_block = support::sauce_bytes(every_field());
-  no_block.replace(0, 5, "COMMT");
-  EXPECT_TRUE(view::parse_sauce(no_block).comments.empty());
-  EXPECT_FALSE(view::parse_sauce(std::string(127, 'x')).present);
-  std::string lower = support::sauce_bytes({.title = "x"});
-  lower.replace(0, 5, "sauce");
-  EXPECT_FALSE(view::parse_sauce(lower).present);
-  // The iCE flag counts for text pictures only.
-  EXPECT_FALSE(view::sauce_ice_colours(
-      view::parse_sauce(support::sauce_bytes({.data_type = 2, .flags = 1}))));
-  EXPECT_TRUE(view::sauce_ice_colours(
-      view::parse_sauce(support::sauce_bytes({.data_type = 5, .flags = 1}))));
-}
 
 class SauceBox : public testing::Test {
  protected:
@@ -109,7 +61,7 @@ TEST_F(SauceBox, ShowsTheFieldsThatAreSet) {
   for (int c = 16; c < 72; ++c) divider += c % 2 ? dot : " ";
   const Case cases[] = {
       {"every field",
-       every_field(),
+       support::every_sauce_field(),
        {"", "Title    Lantern in the Fog", "Author   Vorlac", "Group    Tavolk",
         "Date     1994-05-12", "Type     Character " + dot + " ANSi", "Size     80 x 125",
         "Bytes    70123", "Flags    iCE colours " + dot + " 9-dot letters", "Font     IBM VGA",

@@ -39,4 +39,22 @@ inline std::string sauce_bytes(const SauceFields& f) {
   return block + r;
 }
 
+// A record with every field set, three comment lines among them.
+inline SauceFields every_sauce_field() {
+  SauceFields f;
+  f.title = "Lantern in the Fog";
+  f.author = "Vorlac";
+  f.group = "Tavolk";
+  f.date = "19940512";
+  f.file_size = 70123;
+  f.data_type = 1;
+  f.file_type = 1;
+  f.width = 80;
+  f.height = 125;
+  f.flags = 0x05;  // iCE colours, 9-dot letters
+  f.font = "IBM VGA";
+  f.comments = {"Drawn for the spring pack.", "", "Greets to the board."};
+  return f;
+}
+
 }  // namespace support
