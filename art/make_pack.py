@@ -14,6 +14,7 @@ import os
 import random
 import struct
 import sys
+import textwrap
 
 WIDTH = 80
 GROUP = "Tavolk"
@@ -39,6 +40,7 @@ class Canvas:
         self.rows = rows
         self.cells = [[[32, GREY, BLACK, 0] for _ in range(WIDTH)] for _ in range(rows)]
         self.overlays = []  # pieces drawn later by cursor positioning: (row, col, cells)
+        self.frames = []  # (x0, y0, x1, y1) of every frame, checked when the piece is done
 
     def inside(self, x, y):
         return 0 <= x < WIDTH and 0 <= y < self.rows
@@ -218,7 +220,21 @@ def sauce(title, author, date, data_size, rows):
     return record
 
 
+FRAME_GLYPHS = {0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC}
+
+
+def check_frames(name, canvas):
+    """Stops when text or a drawing went over a frame's border."""
+    for x0, y0, x1, y1 in canvas.frames:
+        border = [(x, y) for x in range(x0, x1 + 1) for y in (y0, y1)]
+        border += [(x, y) for y in range(y0, y1 + 1) for x in (x0, x1)]
+        for x, y in border:
+            if canvas.inside(x, y) and canvas.cells[y][x][0] not in FRAME_GLYPHS:
+                sys.exit("%s: row %d column %d covers the frame" % (name, y + 1, x + 1))
+
+
 def write_piece(directory, name, canvas, title, author, date):
+    check_frames(name, canvas)
     data = encode(canvas)
     with open(os.path.join(directory, name), "wb") as f:
         f.write(data + b"\x1a" + sauce(title, author, date, len(data), canvas.rows))
@@ -813,6 +829,7 @@ def piece_peaks(rng):
 
 
 def frame(c, x0, y0, x1, y1, colour=BLUE, corner=LBLUE):
+    c.frames.append((x0, y0, x1, y1))
     for x in range(x0 + 1, x1):
         c.put(x, y0, 0xCD, colour)
         c.put(x, y1, 0xCD, colour)
@@ -844,7 +861,7 @@ def gradient_bar(c, y, x0, x1, ramp):
 
 
 def piece_info(rng):
-    rows = 56
+    rows = 58
     c = Canvas(rows)
     draw_logo(c, "TAVOLK", 2, 1, ramp=FIRE, shadow=DGREY,
               edges=(WHITE, YELLOW, RED, MAGENTA), floor=RED)
@@ -873,14 +890,13 @@ def piece_info(rng):
             c.text(67, y + 2 + i, ("%d rows" % rows_of).rjust(8), DGREY)
     y += 3 + len(PACK)
     section(c, y, "the word", colour=YELLOW, rule=RED)
-    words = [
-        "a year of late nights, borrowed modems and long-distance bills, and here",
-        "it is: our first pack. five artists drew it, one wrote this, everyone else",
-        "kept the coffee coming. the tall pictures want a viewer that scrolls; the",
-        "neon one wants you to sit in the dark for a minute.",
-    ]
+    words = textwrap.wrap(
+        "a year of late nights, borrowed modems and long-distance bills, and here it is: "
+        "our first pack. five artists drew it, one wrote this, everyone else kept the "
+        "coffee coming. the tall pictures want a viewer that scrolls; the neon one wants "
+        "you to sit in the dark for a minute.", 70)
     for i, line in enumerate(words):
-        c.text(5, y + 2 + i, line, GREY)
+        c.text(6, y + 2 + i, line, GREY)
     y += 3 + len(words)
     section(c, y, "greetings", colour=YELLOW, rule=RED)
     greets = ["halcyon dyes", "paper moth", "nullgarden", "cobalt union", "the drift",

@@ -120,6 +120,27 @@ TEST_F(ExportTest, ErrorsEndWithStatusTwoAndWriteNothing) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// What tvkview says when the picture cannot be written: one line naming the file once.
+TEST_F(ExportTest, AWriteErrorNamesTheFileOnce) {
+  if (!fs::exists(TVK_BINARY_DIR "/viewer/tvkview")) GTEST_SKIP() << "tvkview not built";
+  support::write_file(dir_ / "PIC.ANS", "picture\n");
+  std::vector<std::string> outs = {(dir_ / "no" / "out.ans").string()};
+#if TVK_HAVE_PNG
+  outs.push_back((dir_ / "no" / "out.png").string());
+#endif
+  const fs::path said_file = dir_ / "said";
+  for (const std::string& out : outs) {
+    EXPECT_EQ(std::system((TVK_BINARY_DIR "/viewer/tvkview --export=" + out + " " + dos("PIC.ANS") +
+                           " 2>" + said_file.string())
+                              .c_str()),
+              2 << 8);
+    const std::string said = support::read_file(said_file);
+    EXPECT_EQ(said.rfind("tvkview: cannot write " + out + ": ", 0), 0u) << said;
+    EXPECT_EQ(said.find("cannot write", 10), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  }
+}
+
 #if TVK_HAVE_VTERM
 struct TermCell {
   std::uint32_t ch;

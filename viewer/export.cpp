@@ -51,18 +51,13 @@ void put_rgb(std::string& out, const con::VgaDac& dac, int colour) {
   }
 }
 
+// error: the whole message, naming the file, as the PNG writer gives its own.
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+  return ok;
 }
 
 }  // namespace
@@ -149,7 +144,7 @@ int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat form
                       ? con::write_png_cells(con::machine, picture.data(), rows, out_path, error)
                       : write_text(out_path, ansi_text(picture.data(), rows, blink_bit), error);
   if (!ok) {
-    std::fprintf(stderr, "tvkview: cannot write %s: %s\n", out_path.c_str(), error.c_str());
+    std::fprintf(stderr, "tvkview: %s\n", error.c_str());
     return 2;
   }
   return 0;
