@@ -30,4 +30,15 @@ constexpr bool attr_blink(std::uint8_t a, bool blink_enabled = true) {
   return blink_enabled && (a & 0x80) != 0;
 }
 
+// The PC numbers blue 1 and red 4, ANSI the other way round. Swapping them is its own inverse,
+// so the one table turns ANSI colours 0-7 into PC colours and PC colours into ANSI ones;
+// the bright bit 3 is the same in both.
+inline constexpr std::uint8_t kAnsiPcSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int ansi_to_pc(int colour) {
+  return kAnsiPcSwap[colour & 7] | (colour & 8);
+}
+constexpr int pc_to_ansi(int colour) {
+  return ansi_to_pc(colour);
+}
+
 }  // namespace con

@@ -32,12 +32,8 @@ bool take_keys(const char* value, std::string& error) {
 }
 
 bool take_charset(const char* value, std::string& error) {
-  for (const char* name : {"utf-8", "cp437", "ascii", "locale"})
-    if (std::strcmp(value, name) == 0) {
-      platform_options.charset = value;
-      return true;
-    }
-  error = "--charset takes utf-8, cp437, ascii or locale";
+  if (parse_charset(value, platform_options.charset)) return true;
+  error = "--charset takes " + charset_choices(", ", " or ");
   return false;
 }
 
@@ -48,7 +44,7 @@ constexpr Option kPlatformOptions[] = {
      "      font, or none (no screen, virtual time; needs --keys)",
      take_display},
     {"--keys", "FILE", "keystrokes from a key script instead of the keyboard", take_keys},
-    {"--charset", "utf-8|cp437|ascii|locale",
+    {"--charset", kCharsetValues.data(),
      "the terminal's character set: the locale's (the default), UTF-8, the code\n"
      "      page 437 bytes themselves, or ASCII with the terminal's line drawing",
      take_charset},

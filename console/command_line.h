@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/charset.h"
+
 namespace con {
 
 // One option, given as "--name" or "--name=VALUE", anywhere before a "--".
@@ -39,9 +41,9 @@ struct ProgramInfo {
 
 // The platform's own options, as the command line gave them.
 struct PlatformOptions {
-  std::string display;  // --display=NAME; empty: the terminal when there is one
-  std::string keys;     // --keys=FILE; empty: the keyboard
-  std::string charset;  // --charset=utf-8|cp437|ascii|locale; empty: the locale's
+  std::string display;                // --display=NAME; empty: the terminal when there is one
+  std::string keys;                   // --keys=FILE; empty: the keyboard
+  Charset charset = Charset::locale;  // --charset=NAME (a name of kCharsetNames)
 };
 extern PlatformOptions platform_options;
 

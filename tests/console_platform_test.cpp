@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/command_line.h"
 #include "console/conio.h"
 #include "console/dos_file.h"
 #include "console/machine.h"
@@ -144,6 +145,41 @@ TEST(Platform, UsageErrorsExitWithTwo) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos)
         << c.message;
   }
+}
+
+int ends_at_once(int, char**) {
+  return 0;
+}
+
+TEST(Platform, CharsetNamesInEitherCaseAndEverySpelling) {
+  const ScratchDir scratch;
+  write_file(scratch.path + "/keys", "\n");
+  const std::string keys = "--keys=" + scratch.path + "/keys";
+  using con::Charset;
+  const struct {
+    const char* arg;
+    Charset charset;
+  } taken[] = {
+      {"--charset=utf-8", Charset::utf8},  {"--charset=UTF-8", Charset::utf8},
+      {"--charset=utf8", Charset::utf8},   {"--charset=cp437", Charset::cp437},
+      {"--charset=ASCII", Charset::ascii}, {"--charset=locale", Charset::locale},
+  };
+  for (const auto& c : taken) {
+    SCOPED_TRACE(c.arg);
+    EXPECT_EQ(run({"tiny", "--display=none", keys, c.arg}, ends_at_once), 0);
+    EXPECT_EQ(con::platform_options.charset, c.charset);
+  }
+  for (const char* refused : {"--charset=latin1", "--charset=", "--charset=utf"}) {
+    SCOPED_TRACE(refused);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"tiny", "--display=none", keys, refused}, never_called), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tiny: --charset takes utf-8, cp437, ascii or locale (see tiny --help)\n");
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"tiny", "--help"}, never_called), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("  --charset=utf-8|cp437|ascii|locale\n"),
+            std::string::npos);
 }
 
 // A display that cannot open ends the start: the machine must not keep the script that died

@@ -65,8 +65,7 @@ class TerminalDisplay final : public Display {
     // description gives it 256 (a multiplexer of 8 or 16 may have inherited it from outside).
     if (colorterm_is_truecolor(std::getenv("COLORTERM")) && mode == ColourMode::xterm256)
       mode = ColourMode::truecolor;
-    Charset charset = Charset::locale;
-    if (!platform_options.charset.empty()) parse_charset(platform_options.charset.c_str(), charset);
+    const Charset charset = platform_options.charset;
     const LocaleCharset locale = user_locale_charset();
     build_glyphs(charset, locale, caps_, glyphs_);
     if (input_codes(charset, locale, input_codes_)) keys_.set_upper_half(input_codes_);

@@ -175,24 +175,6 @@ bool is_utf8(const std::string& codeset) {
 
 }  // namespace
 
-bool parse_charset(const char* name, Charset& out) {
-  struct Name {
-    const char* name;
-    Charset charset;
-  };
-  static constexpr Name kNames[] = {{"utf-8", Charset::utf8},
-                                    {"utf8", Charset::utf8},
-                                    {"cp437", Charset::cp437},
-                                    {"ascii", Charset::ascii},
-                                    {"locale", Charset::locale}};
-  for (const Name& n : kNames)
-    if (strcasecmp(name, n.name) == 0) {
-      out = n.charset;
-      return true;
-    }
-  return false;
-}
-
 char ascii_fallback(std::uint8_t code) {
   if (code >= 0x20 && code < 0x7f) return static_cast<char>(code);
   const Fallback* f = fallback_of(code);

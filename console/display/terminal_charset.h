@@ -16,14 +16,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/charset.h"
 #include "console/display/terminal_caps.h"
 
 namespace con::term {
 
-enum class Charset : std::uint8_t { utf8, cp437, ascii, locale };
-
-// "utf-8", "cp437", "ascii" or "locale"; false for anything else.
-bool parse_charset(const char* name, Charset& out);
+using con::Charset;
 
 // One glyph as it goes to the terminal.
 struct Glyph {

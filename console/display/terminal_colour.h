@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/cell.h"
 #include "console/vga_dac.h"
 
 namespace con::term {
@@ -45,11 +46,9 @@ std::uint32_t colour_key(ColourMode mode, Rgb c, bool background = false);
 // Grey levels of mono: 0 black, 1 dark, 2 light, 3 bright.
 int grey_level(Rgb c);
 
-// The ANSI palette slot (0-15) that shows attribute colour 0-15: the PC numbers blue 1 and
-// red 4, ANSI the other way round.
+// The ANSI palette slot (0-15) that shows attribute colour 0-15.
 constexpr int ansi_slot(int colour) {
-  constexpr int kSlots[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kSlots[colour & 7] | (colour & 8);
+  return pc_to_ansi(colour);
 }
 
 // Whether a COLORTERM value announces 24-bit colour.
