@@ -25,6 +25,18 @@ constexpr bool blink_enabled(const VgaAttribute& a) {
   return (a.mode_control & kBlinkEnable) != 0;
 }
 
+// Characters with the blink attribute show their foreground for the first half of each
+// period (about 1.9 Hz), in every display and picture.
+constexpr std::uint64_t kBlinkPeriodUs = 533'333;
+constexpr bool blink_shows_foreground(std::uint64_t clock_us) {
+  return clock_us % kBlinkPeriodUs < kBlinkPeriodUs / 2;
+}
+// How long after clock_us the blink's phase next changes.
+constexpr std::uint64_t blink_change_in_us(std::uint64_t clock_us) {
+  const std::uint64_t in = clock_us % kBlinkPeriodUs;
+  return in < kBlinkPeriodUs / 2 ? kBlinkPeriodUs / 2 - in : kBlinkPeriodUs - in;
+}
+
 void write_p3c0(VgaAttribute& a, std::uint8_t value);
 std::uint8_t read_p3c0(const VgaAttribute& a);
 std::uint8_t read_p3c1(const VgaAttribute& a);

@@ -21,6 +21,14 @@ struct VgaDac {
   bool reading = false;        // last selected through 3C7h
 };
 
+// A 6-bit DAC intensity as the 8 bits a screen shows (0 -> 0, 0x15 -> 85, 0x2a -> 170,
+// 0x3f -> 255): the one scale of every display, snapshot and export. Truncated, so that PNG
+// snapshots and exports keep the pixels they have always had; the four levels of the
+// standard colours come out exact either way.
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v & 0x3f) * 255 / 63);
+}
+
 // The adapter's default colours for entries 0-63; entries 64-255 black.
 void dac_load_default(VgaDac& d);
 

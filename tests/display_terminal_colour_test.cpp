@@ -9,13 +9,13 @@ namespace {
 
 TEST(TerminalColour, ScalesAndFindsTheNearestXtermColour) {
   using namespace con::term;
-  EXPECT_EQ(scale_6_to_8(0), 0);
-  EXPECT_EQ(scale_6_to_8(0x15), 85);
-  EXPECT_EQ(scale_6_to_8(0x2a), 170);
-  EXPECT_EQ(scale_6_to_8(0x3f), 255);
+  EXPECT_EQ(con::dac_to_8bit(0), 0);
+  EXPECT_EQ(con::dac_to_8bit(0x15), 85);
+  EXPECT_EQ(con::dac_to_8bit(0x2a), 170);
+  EXPECT_EQ(con::dac_to_8bit(0x3f), 255);
   for (int v = 1; v < 64; ++v)
-    EXPECT_GT(scale_6_to_8(static_cast<std::uint8_t>(v)),
-              scale_6_to_8(static_cast<std::uint8_t>(v - 1)));
+    EXPECT_GT(con::dac_to_8bit(static_cast<std::uint8_t>(v)),
+              con::dac_to_8bit(static_cast<std::uint8_t>(v - 1)));
   // Every colour of the cube and the grey ramp is its own nearest.
   for (int i = 16; i < 256; ++i) EXPECT_EQ(nearest_xterm256(xterm256_rgb(i)), i) << i;
   EXPECT_TRUE(colorterm_is_truecolor("truecolor"));

@@ -6,6 +6,9 @@
 #include "console/cp437.h"
 #include "console/display/terminal_colour.h"
 #include "console/display/terminal_frame.h"
+#if TVK_HAVE_PNG
+#include "console/display/vga_font_screen.h"
+#endif
 #include "console/machine.h"
 #include "gtest/gtest.h"
 
@@ -164,6 +167,29 @@ TEST_F(TerminalFrame, ColoursGoThroughTheAttributePaletteAndTheDac) {
   m.dac.rgb[1][0] = 63;
   m.dac.rgb[1][2] = 0;
   EXPECT_NE(frame(w).find("38;2;255;0;0"), std::string::npos);
+}
+
+// Every 6-bit level reaches the terminal and the window (whose pixels PNG snapshots take)
+// as the same 8-bit level, v * 255 / 63 without rounding.
+TEST_F(TerminalFrame, EveryDacLevelIsScaledAlikeForTheTerminalAndTheWindow) {
+  FrameWriter w;
+  put(0, 0, 'A', 0x01);
+  for (int v = 0; v < 64; ++v) {
+    SCOPED_TRACE(v);
+    const auto level = static_cast<std::uint8_t>(v);
+    const auto expected = static_cast<std::uint8_t>(v * 255 / 63);
+    ASSERT_EQ(con::dac_to_8bit(level), expected);
+    m.dac.rgb[1][0] = level;
+    m.dac.rgb[1][1] = static_cast<std::uint8_t>(63 - v);
+    m.dac.rgb[1][2] = 0;
+    const std::string rgb = std::to_string(expected) + ";" +
+                            std::to_string(con::dac_to_8bit(static_cast<std::uint8_t>(63 - v))) +
+                            ";0";
+    EXPECT_NE(frame(w).find("38;2;" + rgb), std::string::npos);
+#if TVK_HAVE_PNG
+    EXPECT_EQ(con::dac_pixel(m.dac, 1) >> 16, expected);
+#endif
+  }
 }
 
 TEST_F(TerminalFrame, PaletteStepRepaintsOnlyCellsThatLookDifferent) {

@@ -89,4 +89,27 @@ TEST(TerminalQuery, LateOrInterruptedAnswersStillGiveTwentyFourBitColour) {
   }
 }
 
+// Every synchronized update that is ended was started: the way out adds no end of its own
+// after the last frame was written whole.
+TEST(TerminalQuery, SynchronizedUpdatesEndOnlyWhereTheyStarted) {
+  if (access(kProbe.c_str(), X_OK) != 0) GTEST_SKIP() << "terminal_probe not built";
+  if (!has_xterm_256color()) GTEST_SKIP() << "no terminfo for xterm-256color";
+  const std::string answer = "\x1b[?2026;2$y\x1b[?64;22c";
+  const support::PtyRun run =
+      support::run_on_pty({kProbe}, {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"},
+                          {{"\x1b[c", answer}, {"PROBE", "q", 0, 300}});
+  EXPECT_EQ(run.status, 0);
+  int open = 0, started = 0;
+  for (std::size_t at = 0; (at = run.output.find("\x1b[?2026", at)) != std::string::npos; ++at) {
+    const char what = run.output[at + 7];
+    if (what == 'h') ++open, ++started;
+    if (what == 'l') {
+      EXPECT_EQ(open, 1) << "an end at " << at << " without its start";
+      open = 0;
+    }
+  }
+  EXPECT_GT(started, 0) << "the answer turned synchronized updates on";
+  EXPECT_EQ(open, 0);
+}
+
 }  // namespace

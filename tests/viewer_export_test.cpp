@@ -200,6 +200,20 @@ std::string picture() {
 }
 #endif
 
+// The exported text names each 6-bit DAC level as the displays show it.
+TEST_F(ExportTest, AnsiTextScalesEveryDacLevelAsTheDisplaysDo) {
+  con::machine_reset(true);
+  const con::cell cells[con::kColumns] = {con::make_cell('A', 0x01)};
+  for (int v = 0; v < 64; ++v) {
+    SCOPED_TRACE(v);
+    con::machine.dac.rgb[1][0] = con::machine.dac.rgb[1][1] = con::machine.dac.rgb[1][2] =
+        static_cast<std::uint8_t>(v);
+    const std::string level = std::to_string(con::dac_to_8bit(static_cast<std::uint8_t>(v)));
+    EXPECT_NE(view::ansi_text(cells, 1, true).find(";38;2;" + level + ";" + level + ";" + level),
+              std::string::npos);
+  }
+}
+
 TEST_F(ExportTest, AnsiTextShowsWhatTheFileDisplayShows) {
 #if !TVK_HAVE_VTERM
   GTEST_SKIP() << "built without libvterm";

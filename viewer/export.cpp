@@ -47,7 +47,7 @@ void put_rgb(std::string& out, const con::VgaDac& dac, int colour) {
   const std::uint8_t* e = dac.rgb[con::kAttributePalette[colour & 15]];
   for (int k = 0; k < 3; ++k) {
     out += ';';
-    out += std::to_string((e[k] & 0x3f) * 255 / 63);
+    out += std::to_string(con::dac_to_8bit(e[k]));
   }
 }
 

@@ -33,16 +33,10 @@ namespace {
 
 using namespace term;
 
-// The blink of the attribute's bit 7: the foreground shows half of each 533 ms.
-constexpr std::uint64_t kBlinkHalfUs = 266667;
 // How long the colours must stand still before a slow link is sent a frame.
 constexpr std::uint64_t kFadeSettleUs = 120000;
 // How long the terminal may take to answer the colour query.
 constexpr int kQueryTimeoutMs = 200;
-
-bool blink_phase(std::uint64_t now_us) {
-  return (now_us / kBlinkHalfUs) % 2 == 0;
-}
 
 class TerminalDisplay final : public Display {
  public:
@@ -109,6 +103,7 @@ class TerminalDisplay final : public Display {
     if (tty_take_redraw()) update_size();
     const std::uint64_t now = clock_now_us(m.clock);
     if (!link_.flush(now)) gone_ = true;
+    note_writing();
     // The terminal has not taken the last frame: this one is made once it has, against what
     // the terminal shows by then.
     if (link_.busy(now) && !gone_) {
@@ -129,7 +124,7 @@ class TerminalDisplay final : public Display {
       return;
     }
     behind_ = false;
-    blink_shown_ = blink_phase(now);
+    blink_shown_ = blink_shows_foreground(now);
     out_.clear();
     writer_.frame(m, blink_shown_, out_);
     if (writer_.mouse_on() != mouse_noted_) {
@@ -139,6 +134,7 @@ class TerminalDisplay final : public Display {
     if (out_.size() == 0) return;
     if (link_.answers()) out_.put(kStatusRequest, sizeof kStatusRequest - 1);
     link_.send(out_, now);
+    note_writing();
   }
 
   void poll_input(Machine& m, std::uint64_t deadline_us) override {
@@ -153,7 +149,7 @@ class TerminalDisplay final : public Display {
         present(m);
       }
       const std::uint64_t now = clock_now_us(m.clock);
-      if (writer_.shows_blink() && blink_phase(now) != blink_shown_) present(m);
+      if (writer_.shows_blink() && blink_shows_foreground(now) != blink_shown_) present(m);
       // The terminal took the last frame (or the user moved the view): what waited goes now.
       if ((behind_ || scrolled_) && !link_.busy(now) && !settling(now)) {
         scrolled_ = false;
@@ -180,7 +176,7 @@ class TerminalDisplay final : public Display {
         const std::uint64_t due = last_byte_us_ + esc_timeout_us_;
         wait = due > now ? std::min(wait, due - now) : 0;
       }
-      if (writer_.shows_blink()) wait = std::min(wait, kBlinkHalfUs - now % kBlinkHalfUs);
+      if (writer_.shows_blink()) wait = std::min(wait, blink_change_in_us(now));
       if (behind_ && link_.give_up_us() != 0)
         wait = std::min(wait, link_.give_up_us() > now ? link_.give_up_us() - now : 0);
       if (behind_ && settling(now)) wait = std::min(wait, dac_changed_us_ + kFadeSettleUs - now);
@@ -204,6 +200,7 @@ class TerminalDisplay final : public Display {
       if (ready < 0 && errno != EINTR) end_by_signal(SIGHUP);  // no terminal to wait on
       if (out && ready > 0 && (out->revents & POLLOUT)) {
         if (!link_.flush(clock_now_us(m.clock))) end_by_signal(SIGHUP);
+        note_writing();
       }
       if (in && ready > 0 && (in->revents & POLLIN)) {
         if (!read_keys(m)) end_by_signal(SIGHUP);
@@ -250,14 +247,23 @@ class TerminalDisplay final : public Display {
   }
 
  private:
-  // What gives the terminal back: the frame's modes undone, then the main screen.
+  // What gives the terminal back: the frame's modes undone, then the main screen. A
+  // synchronized update is ended only while a frame that started one is on its way.
   std::string leave_string() const {
     std::string s = caps_.palette_reset;
-    if (caps_.sync) s += "\x1b[?2026l";  // a synchronized update cut short
+    if (caps_.sync && sync_open_) s += "\x1b[?2026l";
     s += caps_.sgr0 + caps_.cursor_default + caps_.cursor_show;
     if (glyphs_.uses_acs) s += caps_.acs_off;
     if (!caps_.wrap_off.empty()) s += caps_.wrap_on;
     return s + caps_.leave_screen;
+  }
+
+  // A frame is written in part: a way out must end the synchronized update it started.
+  void note_writing() {
+    const bool open = caps_.sync && link_.writing();
+    if (open == sync_open_) return;
+    sync_open_ = open;
+    tty_set_leave(leave_string());
   }
 
   // The answers to the start-up query, for at most kQueryTimeoutMs; signals do not cut the
@@ -375,6 +381,7 @@ class TerminalDisplay final : public Display {
       pollfd p[2] = {{fds_.in, POLLIN, 0}, {fds_.out, POLLOUT, 0}};
       if (::poll(p, link_.writing() ? 2 : 1, 10) < 0 && errno != EINTR) break;
       if ((p[1].revents & POLLOUT) && !link_.flush(0)) break;
+      note_writing();
       in_pos_ = in_len_;  // keys typed at the end do not go to the shell either
       if ((p[0].revents & POLLIN) && !read_input(0)) break;
     }
@@ -430,6 +437,7 @@ class TerminalDisplay final : public Display {
   bool scrolled_ = false;  // the user moved the view
   bool gone_ = false;      // the terminal went away while a frame was written
   bool mouse_noted_ = false;
+  bool sync_open_ = false;  // a frame with a synchronized update is written in part
   ReportFilter filter_;
   std::uint64_t answers_seen_ = 0;
   std::uint8_t last_dac_[256][3] = {};  // the colours of the last frame

@@ -35,7 +35,7 @@ int nearest_level(std::uint8_t v) {
 
 Rgb attribute_rgb(const VgaDac& d, int colour) {
   const std::uint8_t* e = d.rgb[kAttributePalette[colour & 0x0f]];
-  return {scale_6_to_8(e[0]), scale_6_to_8(e[1]), scale_6_to_8(e[2])};
+  return {dac_to_8bit(e[0]), dac_to_8bit(e[1]), dac_to_8bit(e[2])};
 }
 
 Rgb xterm256_rgb(int index) {

@@ -23,11 +23,6 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A 6-bit DAC intensity scaled to 0-255 (0 -> 0, 63 -> 255).
-constexpr std::uint8_t scale_6_to_8(std::uint8_t v) {
-  return static_cast<std::uint8_t>(((v & 0x3f) * 255 + 31) / 63);
-}
-
 // The colour attribute colour 0-15 shows as now.
 Rgb attribute_rgb(const VgaDac& d, int colour);
 

@@ -33,8 +33,7 @@ constexpr bool repeats_eighth_column(std::uint8_t ch) {
 }  // namespace
 
 BlinkPhase blink_phase_at(std::uint64_t clock_us) {
-  return {clock_us % kBlinkPeriodUs < kBlinkPeriodUs / 2,
-          clock_us % kCursorPeriodUs < kCursorPeriodUs / 2};
+  return {blink_shows_foreground(clock_us), clock_us % kCursorPeriodUs < kCursorPeriodUs / 2};
 }
 
 std::uint64_t next_blink_change(std::uint64_t clock_us) {
@@ -48,8 +47,7 @@ int cell_height(int rows) {
 
 Pixel dac_pixel(const VgaDac& dac, int entry) {
   const std::uint8_t* c = dac.rgb[entry & 0xff];
-  auto scale = [](std::uint8_t v) { return static_cast<Pixel>((v & 0x3f) * 255 / 63); };
-  return scale(c[0]) << 16 | scale(c[1]) << 8 | scale(c[2]);
+  return Pixel{dac_to_8bit(c[0])} << 16 | Pixel{dac_to_8bit(c[1])} << 8 | dac_to_8bit(c[2]);
 }
 
 void attribute_colours(const VgaDac& dac, Pixel out[16]) {

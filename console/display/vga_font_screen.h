@@ -8,6 +8,7 @@
 
 #include "console/cell.h"
 #include "console/display/vga_font.h"
+#include "console/vga_attribute.h"
 
 namespace con {
 
@@ -27,9 +28,8 @@ struct BlinkPhase {
   bool cursor_on = true;
 };
 
-// Characters blink at about 1.9 Hz, the cursor twice as fast, each on for the first half of
-// its period.
-constexpr std::uint64_t kBlinkPeriodUs = 533'333;
+// Characters blink at kBlinkPeriodUs, the cursor twice as fast, each on for the first half
+// of its period.
 constexpr std::uint64_t kCursorPeriodUs = kBlinkPeriodUs / 2;
 BlinkPhase blink_phase_at(std::uint64_t clock_us);
 // The next moment after clock_us at which either phase changes.
@@ -38,7 +38,7 @@ std::uint64_t next_blink_change(std::uint64_t clock_us);
 // Dot lines per cell for a screen of that many rows (16 for 25 rows, 8 for 50).
 int cell_height(int rows);
 
-// DAC entry to pixel: each 6-bit component scaled to 8 bits.
+// DAC entry to pixel: each 6-bit component scaled to 8 bits (dac_to_8bit).
 Pixel dac_pixel(const VgaDac& dac, int entry);
 // The 16 attribute colours through the attribute palette and the DAC.
 void attribute_colours(const VgaDac& dac, Pixel out[16]);
