@@ -37,6 +37,9 @@ struct ProgramInfo {
   // True when the command line asks for work that shows nothing (an export): the program
   // then runs without a display and without keys.
   bool (*without_display)() = nullptr;
+  // True when Ctrl-C ends the program wherever it reads keys, as the terminal's interrupt ends
+  // a program (status 130); false when it comes as the key code 3.
+  bool ctrl_c_interrupts = false;
 };
 
 // The platform's own options, as the command line gave them.

@@ -6,10 +6,8 @@
 
 #include "console/bios_video.h"
 #include "console/display.h"
-#include "console/dos_file.h"
 #include "console/dos_keys.h"
 #include "console/machine.h"
-#include "console/platform.h"
 #include "console/ways_out.h"
 
 namespace con {
@@ -271,11 +269,6 @@ void srand(unsigned seed) {
 int rand() {
   machine.rand_seed = machine.rand_seed * 22695477u + 1u;
   return static_cast<int>((machine.rand_seed >> 16) & 0x7fff);
-}
-
-void exit(int status) {
-  dos_close_all();
-  throw ProgramExit{status};
 }
 
 }  // namespace con

@@ -1,12 +1,14 @@
 // The console library the programs are written against: cursor, colours, formatted output,
 // rectangles of cells, text modes, keys, delays, standard output and line input, random
-// numbers and exit. Console positions (gotoxy, gettext, puttext) count from 1.
+// numbers, and exit (the ways out's, ways_out.h). Console positions (gotoxy, gettext, puttext)
+// count from 1.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 
 #include "console/cell.h"
+#include "console/ways_out.h"  // exit(), the program's own end
 
 namespace con {
 
@@ -50,8 +52,5 @@ constexpr int kCtrlCStatus = 130;
 std::time_t time(std::time_t* out);
 void srand(unsigned seed);
 int rand();  // 0-32767
-
-// Flushes and closes every open file and ends the program with this status.
-[[noreturn]] void exit(int status);
 
 }  // namespace con

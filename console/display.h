@@ -1,6 +1,7 @@
 // The seam between the emulated machine and whatever shows it. A display reads the machine
 // (cells, mode, cursor, palette, bells) and feeds it keystrokes; it never changes what the
-// programs see.
+// programs see. The interface alone: the displays themselves are reached only through the
+// registry (display/registry.h), which the start-up uses.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,9 +23,5 @@ class Display {
   // Gives the screen back; the machine's final screen is what the user should be left with.
   virtual void close(const Machine& m) = 0;
 };
-
-// Makes the display of that name ("none", "terminal", "window"), or nullptr if unknown or
-// unavailable; why then says what is missing, when that is known.
-Display* make_display(const std::string& name, std::string& why);
 
 }  // namespace con

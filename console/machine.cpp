@@ -1,9 +1,10 @@
 #include "console/machine.h"
 
+#include <csignal>
 #include <cstdio>
 
-#include "console/conio.h"
 #include "console/display.h"
+#include "console/dos_keys.h"
 #include "console/snapshot.h"
 #include "console/ways_out.h"
 
@@ -32,7 +33,7 @@ void write_snaps(Machine& m, std::size_t key) {
   // says it once the display is closed.
   m.script_ended = true;
   if (!m.display) std::fprintf(stderr, "key script ended\n");
-  exit(3);
+  con::exit(3);
 }
 
 bool script_done(const Machine& m) {
@@ -43,9 +44,16 @@ std::uint64_t script_due(const Machine& m) {
   return m.last_read_us + std::uint64_t{script_gap_ms(*m.script, m.script->next)} * 1000;
 }
 
+// Ctrl-C, where the program takes it as the terminal's interrupt: true when it asked the
+// program to end.
+bool interrupts(const Machine& m, const std::uint8_t* codes, std::size_t n) {
+  return m.ctrl_c_interrupts && n == 1 && codes[0] == kCtrlCCode && end_as_signalled(SIGINT);
+}
+
 void type_script_key(Machine& m) {
   const ScriptKey& k = m.script->keys[m.script->next];
   write_snaps(m, m.script->next);
+  if (interrupts(m, k.codes, k.count)) ++m.script->next;  // used up: the answer below ends it
   answer_signals();  // no key is typed once the program was asked to end
   keyboard_type(m.keyboard, k.codes, k.count);
   m.script_key_pending = true;
@@ -73,10 +81,12 @@ void machine_reset(bool virtual_clock) {
   machine.script_ended = false;
   machine.last_status = 0;
   machine.last_status_us = 0;
+  machine.ctrl_c_interrupts = false;
 }
 
 void machine_type_key(Machine& m, const std::uint8_t* codes, std::size_t n) {
   if (m.script) return;  // a scripted run does not listen to the keyboard
+  if (interrupts(m, codes, n)) return;
   keyboard_type(m.keyboard, codes, n);
 }
 

@@ -32,16 +32,18 @@ struct Machine {
   bool script_ended = false;         // the program ended because the key script ran out
   std::uint8_t last_status = 0;      // what the last read of the status port gave
   std::uint64_t last_status_us = 0;  // and the clock's time of that read
+  bool ctrl_c_interrupts = false;    // a Ctrl-C keystroke ends the program as SIGINT would
   std::string program_name;
 };
 
 extern Machine machine;
 
 // Back to power-on: 80x25 text, default colours, empty keyboard, clock at 0 (virtual when
-// asked), no display and no script.
+// asked), no display and no script, Ctrl-C a key.
 void machine_reset(bool virtual_clock = true);
 
-// A keystroke from the display's keyboard (one code, or 0 and a scan code).
+// A keystroke from the display's keyboard (one code, or 0 and a scan code). With
+// ctrl_c_interrupts, Ctrl-C is not typed: the program ends at its next sync point, with 130.
 void machine_type_key(Machine& m, const std::uint8_t* codes, std::size_t n);
 
 // A sync point: shows the machine if a frame is due.

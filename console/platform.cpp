@@ -16,6 +16,7 @@
 
 #include "console/command_line.h"
 #include "console/display.h"
+#include "console/display/registry.h"
 #include "console/dos_file.h"
 #include "console/key_script.h"
 #include "console/machine.h"
@@ -70,6 +71,49 @@ std::string dos_form(std::string path) {
   return path;
 }
 
+// Runs the program's main with everything that may come out of it caught: its status, or
+// kInternalErrorStatus with what was thrown named in failure. A signal that came in after the
+// last sync point is answered as there.
+int call_entry(ProgramMain entry, std::vector<char*>& args, std::string& failure) {
+  try {
+    const int status = entry(static_cast<int>(args.size()) - 1, args.data());
+    answer_signals();
+    return status;
+  } catch (const ProgramExit& e) {
+    return e.status;
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "an unknown exception";
+  }
+  return kInternalErrorStatus;
+}
+
+// Every run ends here, shown or not: what the program wrote is kept, the screen given back,
+// the key script's end and an internal error named, the program's closing words said.
+int end_run(const char* name, Display* display, int status, const std::string& failure) {
+  try {
+    write_pending_snaps(machine);
+  } catch (...) {
+  }
+  dos_close_all();
+  if (display) {
+    machine_present(machine);
+    display->close(machine);
+  }
+  if (machine.script_ended) std::fprintf(stderr, "key script ended\n");
+  if (!failure.empty())
+    std::fprintf(stderr, "%s: stopped by an internal error: %s\n", name, failure.c_str());
+  say_closing_words();
+  ways_out_release();
+  machine.display = nullptr;
+  machine.script = nullptr;
+  machine.ctrl_c_interrupts = false;
+  return status;
+}
+
 }  // namespace
 
 const char* program_file() {
@@ -104,38 +148,27 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
   if (write_png_snapshot) set_png_writer(write_png_snapshot);
   if (write_png_cells_picture) set_png_cells_writer(write_png_cells_picture);
 
+  // The program sees the path it was started by in DOS form.
+  std::string program_path = dos_form(args[0]);
+  args[0] = program_path.data();
+  args.push_back(nullptr);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  program_file_dos =
+      n > 0 ? dos_form(std::string(self, static_cast<std::size_t>(n))) : program_path;
+
   if (program.without_display != nullptr && program.without_display()) {
     // Work that shows nothing (an export): no display, no keys, virtual time.
     machine_reset(true);
     machine.program_name = name;
-    args.push_back(nullptr);
-    int status = 0;
-    try {
-      status = entry(static_cast<int>(args.size()) - 1, args.data());
-    } catch (const ProgramExit& e) {
-      status = e.status;
-    }
-    dos_close_all();
-    return status;
+    ways_out_install();
+    std::string failure;
+    const int status = call_entry(entry, args, failure);
+    return end_run(name, nullptr, status, failure);
   }
 
   std::string display_name = platform_options.display;
   const std::string keys_path = platform_options.keys;
-
-  if (display_name.empty()) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-      std::fprintf(stderr,
-                   "%s: no terminal here; choose --display=terminal, --display=window or "
-                   "--display=none with --keys=FILE\n",
-                   name);
-      return 2;
-    }
-    display_name = "terminal";
-  }
-  if (display_name == "none" && keys_path.empty()) {
-    std::fprintf(stderr, "%s: --display=none needs --keys=FILE\n", name);
-    return 2;
-  }
 
   KeyScript script;
   // However the start ends, the machine is not left pointing at this script.
@@ -155,6 +188,21 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
     }
   }
 
+  if (display_name.empty()) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr,
+                   "%s: no terminal here; choose --display=terminal, --display=window or "
+                   "--display=none with --keys=FILE\n",
+                   name);
+      return 2;
+    }
+    display_name = "terminal";
+  }
+  if (display_name == "none" && keys_path.empty()) {
+    std::fprintf(stderr, "%s: --display=none needs --keys=FILE\n", name);
+    return 2;
+  }
+
   std::string why;
   std::unique_ptr<Display> display(make_display(display_name, why));
   if (!display) {
@@ -169,6 +217,7 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
 
   machine_reset(display_name == "none");
   machine.program_name = name;
+  machine.ctrl_c_interrupts = program.ctrl_c_interrupts;
   if (!keys_path.empty()) machine.script = &script;
 
   ways_out_install();
@@ -180,46 +229,9 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
   }
   machine.display = display.get();
 
-  // The program sees the path it was started by in DOS form.
-  std::string program_path = dos_form(args[0]);
-  args[0] = program_path.data();
-  args.push_back(nullptr);
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  program_file_dos =
-      n > 0 ? dos_form(std::string(self, static_cast<std::size_t>(n))) : program_path;
-
-  int status = 0;
-  std::string failure;  // why the program stopped, when something was thrown out of it
-  try {
-    status = entry(static_cast<int>(args.size()) - 1, args.data());
-  } catch (const ProgramExit& e) {
-    status = e.status;
-  } catch (const std::bad_alloc&) {
-    failure = "out of memory";
-  } catch (const std::exception& e) {
-    failure = e.what();
-  } catch (...) {
-    failure = "an unknown exception";
-  }
-  // Whatever ended the program, what it wrote is kept and the screen given back.
-  try {
-    write_pending_snaps(machine);
-  } catch (...) {
-  }
-  dos_close_all();
-  machine_present(machine);
-  display->close(machine);
-  if (machine.script_ended) std::fprintf(stderr, "key script ended\n");
-  if (!failure.empty()) {
-    std::fprintf(stderr, "%s: stopped by an internal error: %s\n", name, failure.c_str());
-    status = kInternalErrorStatus;
-  }
-  say_closing_words();
-  ways_out_release();
-  machine.display = nullptr;
-  machine.script = nullptr;
-  return status;
+  std::string failure;
+  const int status = call_entry(entry, args, failure);
+  return end_run(name, display.get(), status, failure);
 }
 
 }  // namespace con

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/command_line.h"
+#include "console/ways_out.h"  // ProgramExit, which every way out throws to the start-up
 
 namespace con {
 
@@ -19,15 +20,6 @@ int run_program(int argc, char** argv, const char* name, const char* version, Pr
 // the system even when the program was started by name through the search path. Falls back
 // to argument 0 when the system cannot tell.
 const char* program_file();
-
-// Thrown by exit() and caught by run_program, so a program can end from deep inside.
-struct ProgramExit {
-  int status;
-};
-
-// The hang-up way out (SIGHUP, a closed window): the program's hang-up work, open files
-// flushed and closed, the display gives the screen back, the program ends (ways_out.h).
-[[noreturn]] void hang_up(int status);
 
 // The status of a program stopped by an exception thrown out of it (out of memory, a bug):
 // files are kept and the screen given back all the same, and a message says why.

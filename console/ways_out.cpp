@@ -10,7 +10,6 @@
 #include <iterator>
 
 #include "console/dos_file.h"
-#include "console/platform.h"
 
 namespace con {
 
@@ -74,6 +73,19 @@ void stop_timer() {
   ::_exit(128 + sig);
 }
 
+// The first signal that asks the program to end: kept for the next sync point, which has the
+// grace period to come (async-signal-safe).
+void note_ending(int sig) {
+  g_ending = sig;
+  if (g_have_timer) {
+    itimerspec grace{};
+    grace.it_value.tv_sec = kGraceSeconds;
+    timer_settime(g_timer, 0, &grace, nullptr);
+    g_timer_set = 1;
+  }
+  wake();
+}
+
 void on_signal(int sig, siginfo_t* info, void*) {
   const int saved = errno;
   // A fault of the program itself, or its own abort().
@@ -85,14 +97,7 @@ void on_signal(int sig, siginfo_t* info, void*) {
     return;
   }
   if (g_ending == 0) {
-    g_ending = sig;
-    if (g_have_timer) {
-      itimerspec grace{};
-      grace.it_value.tv_sec = kGraceSeconds;
-      timer_settime(g_timer, 0, &grace, nullptr);
-      g_timer_set = 1;
-    }
-    wake();
+    note_ending(sig);
     errno = saved;
     return;
   }
@@ -179,17 +184,27 @@ void drain_wake_fd() {
   }
 }
 
+bool end_as_signalled(int sig) {
+  if (!g_installed || g_ending != 0) return false;
+  note_ending(sig);
+  return true;
+}
+
 void answer_signals() {
   if (g_ending == 0 || g_answered) return;
   g_answered = 1;
   stop_timer();
-  end_from_outside(128 + g_ending);
+  hang_up(128 + g_ending);
 }
 
-void end_from_outside(int status) {
-  run_hang_up_work();
+void exit(int status) {
   dos_close_all();
   throw ProgramExit{status};
+}
+
+void hang_up(int status) {
+  run_hang_up_work();
+  exit(status);
 }
 
 void end_at_once(int status) {
@@ -201,10 +216,6 @@ void end_at_once(int status) {
   say_closing_words();
   std::fflush(stderr);
   ::_exit(status);
-}
-
-void hang_up(int status) {
-  end_from_outside(status);
 }
 
 void set_emergency_restore(void (*restore)()) {

@@ -15,9 +15,21 @@
 // the files where that is safe and goes on to the handler that was there before (the default
 // core dump, or a sanitizer's report). A signal that was ignored when the program started
 // (nohup, trap '' HUP) stays ignored.
+//
+// Every way out the program itself takes, its own exit and a hang-up alike, throws ProgramExit;
+// the start-up catches it, gives the screen back and returns its status.
 #pragma once
 
 namespace con {
+
+// Thrown by exit() and by a hang-up, caught by the start-up, so a program can end from deep
+// inside with every frame unwound.
+struct ProgramExit {
+  int status;
+};
+
+// The program's own end: every open file flushed and closed, then ProgramExit with this status.
+[[noreturn]] void exit(int status);
 
 // Puts the handlers in place, and takes them away again (and forgets a recorded signal).
 void ways_out_install();
@@ -31,13 +43,19 @@ int ending_signal();
 int wake_fd();
 void drain_wake_fd();
 
+// From main code: the program ends as if the signal had come in (a keystroke that stands for
+// the terminal's interrupt, SIGINT), at the next sync point. False, and nothing asked, while
+// the handlers are not in place or the program is ending already.
+bool end_as_signalled(int sig);
+
 // Ends the program in order when a signal has asked for it (throws ProgramExit); called at
 // every sync point.
 void answer_signals();
 
-// The hang-up way out, from main code: the program's hang-up work, the files flushed and
-// closed, then ProgramExit with this status unwinds to the start-up, which closes the display.
-[[noreturn]] void end_from_outside(int status);
+// The hang-up way out (a signal, SIGHUP, a closed window), from main code: the program's
+// hang-up work, the files flushed and closed, then ProgramExit with this status unwinds to the
+// start-up, which gives the screen back.
+[[noreturn]] void hang_up(int status);
 
 // The display has gone in a way that cannot be unwound from (an X server that went away while
 // its library was talking to it): the hang-up work, the files and the closing words, then the

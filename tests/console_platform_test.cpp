@@ -29,11 +29,15 @@ struct ScratchDir {
   ~ScratchDir() { std::filesystem::remove_all(path); }
 };
 
-int run(std::vector<std::string> args, con::ProgramMain entry) {
+int run(std::vector<std::string> args, const con::ProgramInfo& program, con::ProgramMain entry) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return con::run_program(static_cast<int>(argv.size()) - 1, argv.data(), "tiny", "1", entry);
+  return con::run_program(static_cast<int>(argv.size()) - 1, argv.data(), program, entry);
+}
+
+int run(std::vector<std::string> args, con::ProgramMain entry) {
+  return run(std::move(args), con::ProgramInfo{.name = "tiny", .version = "1"}, entry);
 }
 
 // Prints every key code it reads with the virtual time of the read, until Esc.
@@ -118,6 +122,24 @@ TEST(Platform, PollingTenSecondsAfterTheLastReadEndsTheScript) {
   EXPECT_GE(con::clock_now_us(con::machine.clock), 10'000'000u);
 }
 
+// Ctrl-C ends a program that takes it as the terminal's interrupt with 130, the status of
+// SIGINT, before it reads the key; any other program reads the code 3.
+TEST(Platform, CtrlCEndsTheProgramThatAsksForIt) {
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
+  write_file(dir + "/keys", "\"a\" Ctrl-C snap:" + dir + "/end.txt Esc\n");
+  for (const bool interrupts : {true, false}) {
+    SCOPED_TRACE(interrupts ? "interrupt" : "key");
+    const con::ProgramInfo tiny{.name = "tiny", .version = "1", .ctrl_c_interrupts = interrupts};
+    EXPECT_EQ(run({"tiny", "--display=none", "--keys=" + dir + "/keys"}, tiny, echo_keys),
+              interrupts ? 130 : 7);
+    const std::string snap = read_file(dir + "/end.txt");
+    EXPECT_NE(snap.find("97 at 100"), std::string::npos) << snap;
+    EXPECT_EQ(snap.find("\n3 at ") != std::string::npos, !interrupts) << snap;
+    EXPECT_FALSE(con::machine.ctrl_c_interrupts) << "left for the next program";
+  }
+}
+
 int never_called(int, char**) {
   ADD_FAILURE() << "the program must not start";
   return 0;
@@ -129,11 +151,13 @@ TEST(Platform, UsageErrorsExitWithTwo) {
   write_file(dir + "/bad", "Enter\n  Bogus-Key\n");
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"tiny", "--display=none"}, "needs --keys"},
       {{"tiny", "--display=none", "--keys=" + dir + "/bad"}, "Bogus-Key (line 2)"},
       {{"tiny", "--display=none", "--keys=" + dir + "/missing"}, "cannot read"},
+      // Named whether or not there is a terminal to choose.
+      {{"tiny", "--keys=" + dir + "/missing"}, "cannot read key script " + dir + "/missing"},
       {{"tiny", "--display=none", "--keys=" + dir}, "cannot read"},
       {{"tiny", "--display=nowhere", "--keys=" + dir + "/bad"}, "Bogus-Key"},
       {{"tiny", "stray"}, "tiny: takes no arguments, but was given 'stray'"},
@@ -252,9 +276,13 @@ void deep_inside(int depth, bool out_of_memory) {
 int writes_then_throws(int, char** argv) {
   con::DosFile* f = con::dos_fopen(g_file.c_str(), "w");
   con::dos_fputs("kept\n", f);
-  con::getch();
+  if (con::machine.script) con::getch();
   deep_inside(20, argv[0][0] == 'm');
   return 0;
+}
+
+bool shows_nothing() {
+  return true;
 }
 
 // An exception out of the program keeps its files, gives the screen back and says why.
@@ -277,6 +305,15 @@ TEST(Platform, AnExceptionOutOfTheProgramKeepsItsFilesAndSaysWhy) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     EXPECT_EQ(read_file(g_file), "kept\r\n");
     EXPECT_FALSE(read_file(scratch.path + "/end.txt").empty()) << "the last snapshot";
+
+    // Work that shows nothing (an export) ends the same way.
+    std::remove(g_file.c_str());
+    const con::ProgramInfo exporter{
+        .name = "tiny", .version = "1", .without_display = shows_nothing};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({c.argv0}, exporter, writes_then_throws), con::kInternalErrorStatus);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(read_file(g_file), "kept\r\n");
   }
 }
 

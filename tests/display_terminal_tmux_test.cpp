@@ -22,6 +22,7 @@ using support::read_file;
 
 const std::string kProbe = std::string(TVK_BINARY_DIR) + "/tests/terminal_probe";
 const std::string kTvkapp = std::string(TVK_BINARY_DIR) + "/application/tvkapp";
+const std::string kTvkview = std::string(TVK_BINARY_DIR) + "/viewer/tvkview";
 
 bool exists(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
@@ -52,12 +53,13 @@ class TerminalInTmux : public ::testing::Test {
   // Runs the program in an 80x25 pane under a shell that reports how it ended and whether
   // the terminal's modes are as before.
   void start(const std::string& program, const std::string& env = "COLORTERM=truecolor",
-             const std::string& size = "-x 80 -y 25") {
+             const std::string& size = "-x 80 -y 25", const std::string& args = "") {
     std::ofstream script(dir_ + "/run.sh");
     script << "cd '" << dir_ << "'\n"
            << "ulimit -c 0\n"
            << "a=$(stty -g)\n"
-           << "env " << env << " PROBE_PID_FILE=pid PROBE_FILE=PROBE.OUT '" << program << "'\n"
+           << "env " << env << " PROBE_PID_FILE=pid PROBE_FILE=PROBE.OUT '" << program << "' "
+           << args << "\n"
            << "s=$?\n"
            << "b=$(stty -g)\n"
            << "if [ \"$a\" = \"$b\" ]; then t=TTY-OK; else t=TTY-BAD; fi\n"
@@ -254,6 +256,28 @@ TEST_F(TerminalInTmux, TvkappMenuAndGoodbye) {
   const std::size_t thanks = text.find("thank you for applying!");
   ASSERT_NE(thanks, std::string::npos) << text;
   EXPECT_LT(thanks, text.find("DONE 0 TTY-OK"));
+}
+
+// Ctrl-C ends the viewer as a terminal's interrupt ends any program, on the list and inside a
+// file alike: status 130 and the terminal as it was.
+TEST_F(TerminalInTmux, CtrlCEndsTheViewerWith130) {
+  if (!exists(kTvkview)) GTEST_SKIP() << "tvkview not built";
+  support::write_file(dir_ + "/INFO.TVK", read_file(std::string(TVK_SOURCE_DIR) + "/art/INFO.TVK"));
+  for (const char* where : {"", "Enter"}) {
+    SCOPED_TRACE(*where ? "in a file" : "on the list");
+    tmux_.kill_server();
+    start(kTvkview, "COLORTERM=truecolor", "-x 80 -y 25", "'" + dir_ + "'");
+    ASSERT_TRUE(wait_for("F5 File Mask", 20)) << screen();
+    if (*where) {
+      keys(where);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      ASSERT_EQ(screen().find("F5 File Mask"), std::string::npos) << screen();
+    }
+    keys("C-c");
+    ASSERT_TRUE(wait_for("DONE", 20)) << screen();
+    EXPECT_NE(screen().find("DONE 130 TTY-OK"), std::string::npos) << screen();
+    expect_restored();
+  }
 }
 
 }  // namespace

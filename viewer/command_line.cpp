@@ -65,6 +65,7 @@ constexpr const char* kKeys =
     "  Home, End     the top or the bottom of the file\n"
     "  Tab           the file's SAUCE record\n"
     "  Esc           back to the list\n"
+    "Ctrl-C ends the viewer from any screen (status 130).\n"
     "On a terminal that takes F1-F10 for itself, Alt+1 ... Alt+0 give F1 ... F10.\n";
 
 }  // namespace
@@ -82,6 +83,7 @@ const con::ProgramInfo tvkview_program{
     .take_operand = check_path,
     .more_help = kKeys,
     .without_display = exporting,
+    .ctrl_c_interrupts = true,
 };
 
 int tvkview_main(int argc, char** argv) {

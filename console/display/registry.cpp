@@ -1,6 +1,8 @@
 // The displays by name, for the start-up. The window display comes from a module loaded only
 // when it is asked for, found through TVK_WINDOW_MODULE, beside an installed program
 // (<libdir>/tvkview/) or in the build tree.
+#include "console/display/registry.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>

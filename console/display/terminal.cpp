@@ -24,7 +24,6 @@
 #include "console/display/terminal_reports.h"
 #include "console/display/terminal_tty.h"
 #include "console/machine.h"
-#include "console/platform.h"
 #include "console/ways_out.h"
 
 namespace con {

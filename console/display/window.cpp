@@ -22,7 +22,6 @@
 #include "console/display/window_keys.h"
 #include "console/display/window_ways_out.h"
 #include "console/machine.h"
-#include "console/platform.h"
 #include "console/ways_out.h"
 
 namespace con {
