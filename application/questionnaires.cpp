@@ -15,6 +15,7 @@
 #include "application/screen_image.h"
 #include "console/conio.h"
 #include "console/dos_file.h"
+#include "console/dos_keys.h"
 
 namespace app {
 
@@ -227,13 +228,16 @@ void put_char(int c) {
   con::dos_fputc(c, FPTR);
 }
 
-// A key for a yes/no question, in upper case. An extended key is no reply: the bell rings
-// and the question waits for another key.
+// The reply to a yes/no question: Y or N, typed in either case, given in upper case. Any
+// other key (an extended one too) is no reply: the bell rings and the question waits for
+// another. Ctrl-C ends the program, as it does in a text answer.
 int read_yes_no_key() {
   for (;;) {
     const int key = con::getch();
-    if (key != 0) return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
-    con::getch();
+    if (key == 'y' || key == 'Y') return 'Y';
+    if (key == 'n' || key == 'N') return 'N';
+    if (key == con::kCtrlCCode) con::end_by_ctrl_c();
+    if (key == 0) con::getch();
     con::stdout_putc(7);
   }
 }

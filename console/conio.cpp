@@ -218,6 +218,11 @@ void stdout_write(const char* text) {
   while (*text) stdout_putc(static_cast<unsigned char>(*text++));
 }
 
+void end_by_ctrl_c() {
+  stdout_write("^C\n");
+  exit(kCtrlCStatus);
+}
+
 void read_line(char* buf, std::size_t size, char mask) {
   std::size_t n = 0;
   while (true) {
@@ -227,10 +232,7 @@ void read_line(char* buf, std::size_t size, char mask) {
       continue;
     }
     if (c == kEnterCode) break;
-    if (c == kCtrlCCode) {  // the end asked for by the user: the status says so, as a shell's does
-      stdout_write("^C\n");
-      exit(kCtrlCStatus);
-    }
+    if (c == kCtrlCCode) end_by_ctrl_c();
     if (c == kBackspaceCode) {
       if (n > 0) {
         --n;

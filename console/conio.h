@@ -49,6 +49,10 @@ void stdout_write(const char* text);
 void read_line(char* buf, std::size_t size, char mask = 0);
 constexpr int kCtrlCStatus = 130;
 
+// Ctrl-C typed where a program reads keys: "^C" echoed, and the program ended with
+// kCtrlCStatus (the status a shell gives a program the user stopped).
+[[noreturn]] void end_by_ctrl_c();
+
 std::time_t time(std::time_t* out);
 void srand(unsigned seed);
 int rand();  // 0-32767

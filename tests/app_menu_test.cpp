@@ -195,9 +195,9 @@ TEST_F(Menu, EnterAndSpaceSelectTheHighlightedRole) {
 }
 
 TEST_F(Menu, AfterEachApplicationTheMenuComesBackWithTheSameRole) {
-  // Enter answers every question (and moves down in the essay); Esc abandons the essay.
+  // "n" and Enter answer every question (and move down in the essay); Esc abandons the essay.
   std::string answers;
-  for (int i = 0; i < 80; ++i) answers += "Enter ";
+  for (int i = 0; i < 80; ++i) answers += "\"n\" Enter ";  // a text answer, or N and an empty one
   const std::string writer = "Right Right Enter \"jd\" Enter " + answers + "Esc ";
   const std::string coder = "Right Space \"jd\" Enter " + answers + "Esc ";
   EXPECT_EQ(run(writer), 3);

@@ -293,7 +293,8 @@ TEST_F(Questionnaires, LongAnswersKeepTheirFirst39Characters) {
   EXPECT_EQ(read_file(dir_ / "ab-art.app"), a.file() + "\r\n" + padded("DoB", 20));
 }
 
-// The reply to a yes/no question, what the file gets and whether the follow-ups come.
+// The reply to a yes/no question, what the file gets and whether the follow-ups come. Only Y
+// and N, in either case, are replies; every other key rings the bell and the question waits.
 TEST_F(Questionnaires, YesNoReplies) {
   const struct {
     const char* keys;
@@ -301,9 +302,15 @@ TEST_F(Questionnaires, YesNoReplies) {
     bool follow_ups;
     unsigned bells;
   } cases[] = {
-      {"\"y\"", "Y", true, 0},         {"\"Y\"", "Y", true, 0},  {"\"n\"", "N", false, 0},
-      {"\"q\"", "Q", false, 0},        {"\"7\"", "7", false, 0}, {"Enter", "\r", false, 0},
-      {"F1 Down \"y\"", "Y", true, 2},  // extended keys are no reply: a bell each
+      {"\"y\"", "Y", true, 0},
+      {"\"Y\"", "Y", true, 0},
+      {"\"n\"", "N", false, 0},
+      {"\"N\"", "N", false, 0},
+      {"\"q7\" Enter Space Tab Esc Backspace \"n\"", "N", false, 7},
+      {"F1 Down \"y\"", "Y", true, 2},
+      // "no" and Enter: the N is the reply, the next question is a yes/no that takes neither
+      // the o nor the Enter.
+      {"\"no\" Enter", "N", false, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -382,6 +389,17 @@ TEST_F(Questionnaires, CtrlCInAnAnswerEndsTheProgramAndKeepsTheFile) {
   EXPECT_EQ(apply(kRoles[0]), 130);
   EXPECT_EQ(read_file(dir_ / "ab-art.app"),
             kBanner + padded("Real Name", 20) + "Jo\r\n" + padded("Handle", 20));
+
+  // At a yes/no question too, where Ctrl-C is no reply.
+  con::machine_reset(true);
+  std::string keys = "\"ab\" Enter ";
+  for (int i = 0; i < 12; ++i) keys += "\"x\" Enter ";
+  script(keys + "Ctrl-C \"y\"");
+  EXPECT_EQ(apply(kRoles[0]), 130);
+  const std::string file = read_file(dir_ / "ab-art.app");
+  const std::string tail = "x\r\n" + padded("SysOp", 20);
+  ASSERT_GE(file.size(), tail.size());
+  EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
 }
 
 // The question row: the text centred, its visible characters coloured L 0Ch, R 04h, D 08h.
