@@ -91,9 +91,10 @@ constexpr std::uint8_t dos_scan(DosKey k, bool shift, bool ctrl, bool alt) {
 inline constexpr std::uint8_t kAltLetterScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
                                                      31, 20, 22, 47, 17, 45, 21, 44};
-// Alt with the digits 1-9 and 0.
-constexpr std::uint8_t alt_digit_scan(char digit) {
-  return static_cast<std::uint8_t>(digit == '0' ? 129 : 120 + (digit - '1'));
+// Alt with a digit, on every display: Alt+1 ... Alt+9 and Alt+0 are F1 ... F10, since desktops
+// and terminals often keep the function keys for themselves.
+constexpr DosKey alt_digit_key(char digit) {
+  return function_key(digit == '0' ? 10 : digit - '0');
 }
 
 }  // namespace con

@@ -1,6 +1,7 @@
 // The terminal key decoder on any bytes with pauses anywhere: every keystroke it gives is a
-// valid DOS key code, nothing stays pending once the timeout has passed, and the keys are the
-// same however the bytes are split into reads (one byte at a time, or reads of sizes the input
+// valid DOS key code, nothing stays pending once the timeout has passed, keys typed after the
+// timeout arrive whatever came before, and the keys are the same however the bytes are split
+// into reads (one byte at a time, or reads of sizes the input
 // chooses, taken out of the decoder only when it is full).
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     take(a, one_by_one);
   }
   pause(a, one_by_one);
+
+  // Whatever came before, keys typed after a pause arrive as they are.
+  std::vector<Keystroke> typed;
+  for (std::uint8_t byte : {std::uint8_t{0x1b}, std::uint8_t{'['}, std::uint8_t{'A'},
+                            std::uint8_t{'x'}, std::uint8_t{'\r'}}) {
+    if (!a.push(byte)) std::abort();
+    take(a, typed);
+  }
+  pause(a, typed);
+  const std::vector<Keystroke> want = {con::term::extended_key(72), con::term::plain_key('x'),
+                                       con::term::plain_key('\r')};
+  if (typed != want) std::abort();
 
   // In reads of 1 to 300 bytes; a pause only ever comes between reads.
   std::vector<Keystroke> in_reads;

@@ -7,13 +7,18 @@
 #undef columns
 #endif
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/display/terminal_keys.h"
 #include "gtest/gtest.h"
+#include "tests/support/files.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -91,6 +96,8 @@ const Case kCases[] = {
      "0",
      "0,59 0,63 0,68"},
     {"Alt letters", "\x1bx\x1bQ", "0,45 0,16"},
+    {"8-bit meta Alt digits in UTF-8", "\xc2\xb1\xc2\xb5\xc2\xb0", "0,59 0,63 0,68"},
+    {"8-bit meta Alt digits as bytes", "\xb1\xb9", "0,59 0,67"},
     {"Backspace 127 or 8", "\x7f\x08", "8 8"},
     {"Enter Tab Ctrl-C Ctrl-Z", "\r\t\x03\x1a", "13 9 3 26"},
     {"Esc alone", "\x1b", "27"},
@@ -239,6 +246,54 @@ TEST(TerminalKeys, TerminalStringsWinAndFloodsDoNotJam) {
   EXPECT_EQ(show(decode(d, "\x1b[" + std::string(200, '1') + "~z")), "122");
 }
 
+// Where the terminal's Meta key never sets the eighth bit, U+00B0-U+00B9 are the text they
+// show; in a set of one byte per character the meta bytes are Alt+digit or that set's text.
+TEST(TerminalKeys, MetaDigitsAsTextWhereTheTerminalSaysSo) {
+  std::uint8_t latin1[128] = {};
+  latin1[0xb1 - 0x80] = 241;  // ±
+  latin1[0xe9 - 0x80] = 130;  // é
+  struct {
+    bool meta, one_byte_set;
+    const char* bytes;
+    const char* keys;
+  } const cases[] = {
+      {false, false, "\xc2\xb0\xc2\xb1\xc2\xb2\xb1", "248 241 253 0,59"},
+      {true, true, "\xb1\xe9", "0,59 130"},
+      {false, true, "\xb1\xe9", "241 130"},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    d.set_meta_digits(c.meta);
+    if (c.one_byte_set) d.set_upper_half(latin1);
+    EXPECT_EQ(show(decode(d, c.bytes)), c.keys) << c.bytes;
+  }
+}
+
+// A terminal string without its end (a pasted link cut off, an answer lost halfway) is taken
+// out of the keys only up to a length and up to a pause: the keys after it arrive.
+TEST(TerminalKeys, TerminalStringsEndByLengthAndPause) {
+  const std::string link = "\x1b]8;;https://example.org/" + std::string(250, 'a');
+  for (const std::string introducer : {"]", "P", "_", "^", "X"}) {
+    for (const std::string& garbage :
+         {"\x1b" + introducer + "0;short", "\x1b" + introducer + std::string(300, 'b'), link,
+          link + "\x1b"}) {
+      KeyDecoder d;
+      std::vector<Keystroke> keys = decode(d, garbage);
+      EXPECT_FALSE(d.pending());
+      keys = decode(d, "\x1b[A\r\x1a\x1b");
+      EXPECT_EQ(show(keys), "0,72 13 26 27") << introducer << " " << garbage.size() << " bytes";
+    }
+  }
+  // Without a pause: the string's first bytes are dropped, the rest typed.
+  const std::size_t dropped = KeyDecoder::kMaxString;
+  std::string typed;
+  for (std::size_t i = 0; i < 300 + 2 - dropped; ++i) typed += "97 ";
+  EXPECT_EQ(show(decode("\x1b]" + std::string(300, 'a') + "q")), typed + "113");
+  // An ESC that does not end the string starts the next sequence, early or late in it.
+  EXPECT_EQ(show(decode("\x1b]0;title\x1b[A")), "0,72");
+  EXPECT_EQ(show(decode("\x1b]" + std::string(100, 'a') + "\x1b[B\x1bP1\x07z")), "0,80 122");
+}
+
 // The key strings of the terminal descriptions installed here decode to the right codes, by
 // the built-in forms alone (a terminal whose description is missing or wrong) and with the
 // description's strings loaded as the terminal display loads them.
@@ -277,6 +332,34 @@ TEST(TerminalKeys, TerminfoStringsOfRealTerminals) {
   }
   if (checked == 0) GTEST_SKIP() << "no terminal descriptions installed";
 #endif
+}
+
+// Alt+1 as terminals send it (ESC 1, and the 8-bit meta form as UTF-8 and as a byte) reaches
+// a program as F1 where the terminal's description has a Meta key; elsewhere the character
+// stays text.
+TEST(TerminalKeys, AltDigitsOnAPtyInBothForms) {
+  const std::string probe = std::string(TVK_BINARY_DIR) + "/tests/terminal_probe";
+  if (access(probe.c_str(), X_OK) != 0) GTEST_SKIP() << "terminal_probe not built";
+  const std::filesystem::path dir = support::temp_dir("/tmp/tvk-altkeys.");
+  ASSERT_FALSE(dir.empty());
+  const struct {
+    const char* term;
+    const char* codes;
+  } cases[] = {{"xterm-256color", "0,59 0,59 0,63 "}, {"vte-256color", "0,59 241 0,63 "}};
+  for (const auto& c : cases) {
+    const std::string log = (dir / c.term).string();
+    const support::PtyRun run = support::run_on_pty(
+        {probe}, {std::string("TERM=") + c.term, "LANG=C.UTF-8", "PROBE_FILE=" + log},
+        {{"PROBE",
+          "\x1b"
+          "1"},
+         {"", "\xc2\xb1", 0, 200},
+         {"", "\xb5", 0, 200},
+         {"", "q", 0, 300}});
+    EXPECT_EQ(run.status, 0) << c.term;
+    EXPECT_EQ(support::read_file(log), c.codes) << c.term;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ TEST(WindowKeys, KeysBecomeDosCodes) {
       {SDLK_c, num | KMOD_LCTRL, {3}},
       {SDLK_z, num | KMOD_RCTRL, {26}},
       {SDLK_x, num | KMOD_LALT, {0, 45}},
+      // Alt with a digit is a function key, as on the terminal.
+      {SDLK_1, num | KMOD_LALT, {0, 59}},
+      {SDLK_0, num | KMOD_RALT, {0, 68}},
       {SDLK_KP_8, 0, {0, 72}},
       {SDLK_KP_PERIOD, 0, {0, 83}},
       // Printable keys, and the keypad with Num Lock on, come as text input.

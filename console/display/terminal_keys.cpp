@@ -24,21 +24,22 @@ Keystroke function_key(int n, int mods) {
   return key(con::function_key(n), mods);
 }
 
-// Alt with a typed character: the letters' Alt scan codes, Alt+1 ... Alt+0 as F1 ... F10 (many
-// desktop terminals keep F1 and F10 for themselves).
+// Alt with a typed character: the letters' Alt scan codes, the digits' function keys.
 bool alt_key(std::uint8_t c, Keystroke& out) {
-  if (c >= '1' && c <= '9') {
-    out = function_key(c - '0', 0);
-    return true;
-  }
-  if (c == '0') {
-    out = function_key(10, 0);
+  if (c >= '0' && c <= '9') {
+    out = key(alt_digit_key(static_cast<char>(c)), 0);
     return true;
   }
   if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
   if (c < 'a' || c > 'z') return false;
   out = extended_key(kAltLetterScans[c - 'a']);
   return true;
+}
+
+// Alt+digit in the 8-bit meta form: the digit with bit 7 set (0xb0-0xb9), sent as that byte or,
+// in UTF-8, as the character U+00B0-U+00B9 it makes.
+bool meta_digit(char32_t c, Keystroke& out) {
+  return c >= 0xb0 && c <= 0xb9 && alt_key(static_cast<std::uint8_t>(c - 0x80), out);
 }
 
 // A byte that cannot end a sequence: the sequence before it was cut short, and the byte is a
@@ -190,13 +191,24 @@ bool KeyDecoder::skip(std::uint8_t byte) {
       skip_ = Skip::none;
       return byte >= 0x40 && byte <= 0x7e;  // its final byte; any other is a key of its own
     case Skip::string:
-      if (byte == 0x07) skip_ = Skip::none;
-      if (byte == kEsc) skip_ = Skip::string_esc;
-      return true;
     case Skip::string_esc:
-      skip_ = byte == kEsc ? Skip::string_esc : byte == '\\' ? Skip::none : Skip::string;
-      return true;
+      break;
   }
+  // Longer than any answer a terminal gives: a string cut off (a pasted link, say), and what
+  // follows is keys again.
+  if (++skipped_ > kMaxString) {
+    skip_ = Skip::none;
+    return false;
+  }
+  if (skip_ == Skip::string) {
+    if (byte == 0x07) skip_ = Skip::none;  // BEL ends it
+    if (byte == kEsc) skip_ = Skip::string_esc;
+    return true;
+  }
+  skip_ = Skip::none;
+  if (byte == '\\') return true;  // ST ends it
+  // An ESC that is not ST's starts a sequence of its own, as it does within the buffer.
+  buf_[len_++] = kEsc;
   return false;
 }
 
@@ -210,6 +222,7 @@ bool KeyDecoder::push(std::uint8_t byte) {
 
 bool KeyDecoder::time_out() {
   if (queue_len_ + kRoomPerByte > std::size(queue_)) return false;
+  skip_ = Skip::none;  // a string or sequence being skipped ends with the pause
   settle(true);
   return true;
 }
@@ -233,6 +246,7 @@ void KeyDecoder::settle(bool timed_out) {
       skip_ = buf_[1] == '[' || buf_[1] == 'O' ? Skip::csi
               : buf_[len_ - 1] == kEsc         ? Skip::string_esc
                                                : Skip::string;
+      skipped_ = len_;
       len_ = 0;
       return;
     }
@@ -246,6 +260,7 @@ KeyDecoder::Verdict KeyDecoder::decide(bool timed_out, Keystroke& out, std::size
   const std::uint8_t b0 = buf_[0];
   if (b0 >= 0x80 && upper_half_ != nullptr) {
     used = 1;
+    if (meta_digits_ && meta_digit(b0, out)) return Verdict::key;
     if (upper_half_[b0 - 0x80] == 0) return Verdict::drop;
     out = plain_key(upper_half_[b0 - 0x80]);
     return Verdict::key;
@@ -457,7 +472,8 @@ KeyDecoder::Verdict KeyDecoder::decide_utf8(bool timed_out, Keystroke& out,
   const std::size_t need = b0 >= 0xf0 && b0 < 0xf8 ? 4 : b0 >= 0xe0 ? 3 : b0 >= 0xc2 ? 2 : 0;
   if (need == 0 || b0 >= 0xf8) {
     used = 1;
-    return Verdict::drop;
+    // A meta byte alone is no UTF-8 and nothing else: always Alt+digit.
+    return meta_digit(b0, out) ? Verdict::key : Verdict::drop;
   }
   for (std::size_t i = 1; i < need && i < len_; ++i) {
     if ((buf_[i] & 0xc0) != 0x80) {
@@ -472,6 +488,7 @@ KeyDecoder::Verdict KeyDecoder::decide_utf8(bool timed_out, Keystroke& out,
   used = need;
   char32_t u = 0;
   if (utf8_decode(reinterpret_cast<const char*>(buf_), need, u) != need) return Verdict::drop;
+  if (meta_digits_ && meta_digit(u, out)) return Verdict::key;
   const int code = unicode_to_cp437(u);
   // Only characters of the upper half: a control code never comes in as text.
   if (code < 0x80) return Verdict::drop;

@@ -4,7 +4,8 @@
 // The decoder knows the common forms by their grammar: CSI sequences with xterm's modifier
 // parameter (ESC [ 1 ; 5 H), the tilde keys (ESC [ 15 ~) with rxvt's ^ $ @ variants, SS3
 // (ESC O P), the Linux console's ESC [ [ A-E, CSI u, Alt as an ESC prefix and UTF-8 text.
-// Answers to queries and other control strings (DCS, OSC, APC) are swallowed whole.
+// Answers to queries and other control strings (DCS, OSC, APC, PM, SOS) are swallowed whole,
+// up to a length and the timeout.
 // Strings a terminal description adds (terminfo) take precedence. An ESC that no further byte
 // follows within the timeout is the Esc key.
 #pragma once
@@ -49,15 +50,24 @@ class KeyDecoder {
   // The next decided keystroke.
   bool next(Keystroke& out);
   // The Esc timeout passed with no byte after the unfinished sequence: it is decided now (a
-  // lone ESC is Esc, anything else incomplete is dropped). False, deciding nothing, while
-  // decided keystrokes fill the queue.
+  // lone ESC is Esc, anything else incomplete is dropped, a terminal string without its end
+  // ends). False, deciding nothing, while decided keystrokes fill the queue.
   bool time_out();
-  // An unfinished sequence waits for more bytes or the timeout.
-  bool pending() const { return len_ > 0; }
+  // An unfinished sequence (or terminal string) waits for more bytes or the timeout.
+  bool pending() const { return len_ > 0 || skip_ != Skip::none; }
   // Text comes in a character set of one byte per character (the locale's, or code page
   // 437): codes[b - 0x80] is the code page 437 code a byte b of the upper half types, 0 for
   // none. Kept by reference; nullptr (the default) reads UTF-8.
   void set_upper_half(const std::uint8_t* codes) { upper_half_ = codes; }
+  // Alt+digit may come in the 8-bit meta form as text: U+00B0-U+00B9 in UTF-8 (°±²³´µ¶·¸¹), or
+  // those bytes in a set of one byte per character. On (the default) they are Alt+digit; off,
+  // for a terminal whose Meta key never sets the eighth bit, they stay text. A lone meta byte
+  // in UTF-8 is Alt+digit either way.
+  void set_meta_digits(bool on) { meta_digits_ = on; }
+
+  // The most bytes of a terminal string (OSC, DCS, APC, PM, SOS) that are taken out of the
+  // keys: the bytes after them are keys again.
+  static constexpr std::size_t kMaxString = 256;
 
  private:
   enum class Verdict { key, drop, wait };
@@ -86,8 +96,10 @@ class KeyDecoder {
   std::uint8_t buf_[64];
   std::size_t len_ = 0;
   const std::uint8_t* upper_half_ = nullptr;
+  bool meta_digits_ = true;
   enum class Skip : std::uint8_t { none, csi, string, string_esc };
   Skip skip_ = Skip::none;
+  std::size_t skipped_ = 0;  // bytes of the terminal string being skipped, so far
 
   // Decided keystrokes. One byte decides at most one per byte of a terminal string's prefix
   // and one more, so push and time_out need that much room.

@@ -197,6 +197,8 @@ bool add_terminfo_keys(KeyDecoder& decoder, const char* term_name, int fd) {
     const char* s = tigetstr(const_cast<char*>(c.name));
     if (s != nullptr && s != reinterpret_cast<const char*>(-1)) decoder.add(s, c.key);
   }
+  // km: a Meta key that sets the eighth bit, so U+00B0-U+00B9 may be Alt+digit (xterm, mlterm).
+  decoder.set_meta_digits(tigetflag(const_cast<char*>("km")) > 0);
   del_curterm(cur_term);  // the decoder keeps copies
   return true;
 #else

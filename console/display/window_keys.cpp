@@ -87,10 +87,8 @@ std::size_t window_key_codes(SDL_Keycode sym, std::uint16_t mod, std::uint8_t ou
     if (ctrl) return one(static_cast<std::uint8_t>(letter + 1), out);
     return 0;
   }
-  if (alt && sym >= SDLK_0 && sym <= SDLK_9) {
-    // Alt-1 ... Alt-9, Alt-0
-    return extended(alt_digit_scan(static_cast<char>(sym)), out);
-  }
+  if (alt && sym >= SDLK_0 && sym <= SDLK_9)
+    return extended(plain_scan(alt_digit_key(static_cast<char>(sym))), out);
   if (ctrl && !alt) {
     switch (sym) {
       case SDLK_LEFTBRACKET:
