@@ -34,7 +34,7 @@ constexpr const char* kKeys =
 // (an entry each, see con::Option), `.options = kOptions` below, and a line in the man page.
 const con::ProgramInfo tvkapp_program{
     .name = "tvkapp",
-    .version = "1.0",
+    .version = TVK_VERSION,
     .summary =
         "Makes an application to join the Tavolk art group: pick a role, answer its\n"
         "questions, write an essay; all is saved as a text file.",

@@ -150,7 +150,7 @@ TEST_F(ViewerCommandLine, HelpAndVersion) {
     EXPECT_EQ(err_, "");
   }
   EXPECT_EQ(run({"--version"}), 0);
-  EXPECT_EQ(out_, "tvkview 0.92\n");
+  EXPECT_EQ(out_, "tvkview " TVK_VERSION "\n");
 }
 
 }  // namespace

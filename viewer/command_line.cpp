@@ -72,7 +72,7 @@ constexpr const char* kKeys =
 
 const con::ProgramInfo tvkview_program{
     .name = "tvkview",
-    .version = "0.92",
+    .version = TVK_VERSION,
     .summary =
         "Browses the ANSI art files of DIR (without one: the program's own directory,\n"
         "or the current one when it was found through PATH); given a FILE, lists its\n"

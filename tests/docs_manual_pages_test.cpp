@@ -1,0 +1,158 @@
+// The documents against the programs themselves: every option a program's --help lists is in
+// its manual page and in the README's table of options, and they list no other; the programs,
+// the manual pages, the changelog and the README give the project's version.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace {
+
+struct Program {
+  const char* name;
+  const char* path;
+};
+const Program kPrograms[] = {
+    {"tvkview", TVK_BINARY_DIR "/viewer/tvkview"},
+    {"tvkapp", TVK_BINARY_DIR "/application/tvkapp"},
+};
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// An option as it is written, without spaces: "--keys=FILE", "-h,--help".
+std::string without_spaces(std::string s) {
+  std::erase(s, ' ');
+  return s;
+}
+
+// The options --help lists, each as its first line gives it ("--ice=off|on|auto").
+std::set<std::string> help_options(const Program& p) {
+  std::set<std::string> forms;
+  for (const std::string& line : lines_of(output_of(std::string(p.path) + " --help")))
+    if (line.rfind("  -", 0) == 0) forms.insert(without_spaces(line.substr(2)));
+  return forms;
+}
+
+// An option's names, without its value: "--ice", or "-h" and "--help".
+std::set<std::string> names_in(const std::string& text) {
+  static const std::regex kName("(^|[^-a-z0-9])(--?[a-z][a-z-]*)");
+  std::set<std::string> names;
+  for (std::sregex_iterator i(text.begin(), text.end(), kName), end; i != end; ++i)
+    names.insert((*i)[2]);
+  return names;
+}
+std::set<std::string> names_of(const std::set<std::string>& forms) {
+  std::set<std::string> names;
+  for (const std::string& f : forms) names.merge(names_in(f));
+  return names;
+}
+
+// A line of roff as the reader sees it: no macro, quotes, font changes or escaped hyphens.
+std::string plain_roff(std::string line) {
+  if (!line.empty() && line[0] == '.') line.erase(0, std::min(line.find(' '), line.size()));
+  line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
+  line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+  std::erase(line, '"');
+  return line;
+}
+
+// The lines of a manual page's section, from its .SH to the next.
+std::vector<std::string> section(const std::vector<std::string>& page, const std::string& name) {
+  std::vector<std::string> lines;
+  bool in = false;
+  for (const std::string& line : page) {
+    if (line.rfind(".SH ", 0) == 0) {
+      in = line == ".SH " + name;
+    } else if (in) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST(Docs, EveryOptionOfTheHelpIsInTheManualPageAndNoOther) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    const std::set<std::string> help = help_options(p);
+    ASSERT_TRUE(help.contains("--version")) << "no --help from " << p.path;
+    const std::vector<std::string> page =
+        lines_of(support::read_file(std::string(TVK_SOURCE_DIR "/docs/") + p.name + ".1.in"));
+
+    // OPTIONS: the tag of each entry is the option as --help gives it.
+    std::set<std::string> tags;
+    const std::vector<std::string> options = section(page, "OPTIONS");
+    for (std::size_t i = 0; i + 1 < options.size(); ++i)
+      if (options[i].rfind(".TP", 0) == 0) tags.insert(without_spaces(plain_roff(options[i + 1])));
+    EXPECT_EQ(tags, help) << "the OPTIONS of " << p.name << ".1.in";
+
+    std::string synopsis;
+    for (const std::string& line : section(page, "SYNOPSIS")) synopsis += plain_roff(line) + "\n";
+    std::set<std::string> names = names_of(help);
+    names.erase("-h");  // the synopsis gives --help alone
+    EXPECT_EQ(names_in(synopsis), names) << "the SYNOPSIS of " << p.name << ".1.in";
+  }
+}
+
+TEST(Docs, EveryOptionOfTheProgramsIsInTheReadmesTableAndNoOther) {
+  std::set<std::string> names;
+  for (const Program& p : kPrograms) names.merge(names_of(help_options(p)));
+  ASSERT_TRUE(names.contains("--version"));
+
+  // The table's rows, the option in the first column: "| `--keys=FILE` | ... |".
+  std::set<std::string> listed;
+  bool in = false;
+  for (const std::string& line : lines_of(support::read_file(TVK_SOURCE_DIR "/README.md"))) {
+    if (line.rfind("## ", 0) == 0) in = line == "## Displays and options";
+    if (!in || line.rfind("| `-", 0) != 0) continue;
+    const std::size_t end = line.find(" | ");
+    listed.merge(names_in(line.substr(0, end)));
+  }
+  EXPECT_EQ(listed, names) << "the option table of README.md";
+}
+
+TEST(Docs, EverythingGivesTheProjectsVersion) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(output_of(std::string(p.path) + " --version"),
+              std::string(p.name) + " " TVK_VERSION "\n");
+    const std::string page =
+        support::read_file(std::string(TVK_BINARY_DIR "/docs/") + p.name + ".1");
+    EXPECT_NE(page.find("\"" + std::string(p.name) + " " TVK_VERSION "\""), std::string::npos);
+  }
+
+  // The changelog's newest entry is this version's.
+  const std::string changelog = support::read_file(TVK_SOURCE_DIR "/packaging/changelog");
+  EXPECT_EQ(changelog.rfind("tvkview (" TVK_VERSION ") ", 0), 0u) << changelog.substr(0, 40);
+
+  // The packages the README names.
+  const std::string readme = support::read_file(TVK_SOURCE_DIR "/README.md");
+  static const std::regex kPackage(R"(tvkview(-window)?_([0-9][0-9a-z.~+-]*)_)");
+  int named = 0;
+  for (std::sregex_iterator i(readme.begin(), readme.end(), kPackage), end; i != end; ++i, ++named)
+    EXPECT_EQ((*i)[2], TVK_VERSION) << (*i)[0];
+  EXPECT_GT(named, 0);
+}
+
+}  // namespace
