@@ -13,21 +13,27 @@ namespace {
 
 // Colour keys of the 16 attribute colours as the DAC holds them now, as foregrounds and as
 // backgrounds (they differ where a terminal has fewer background colours).
-void palette_keys(const Machine& m, ColourMode mode, std::uint32_t fg[16], std::uint32_t bg[16]) {
+struct ColourKeys {
+  std::uint32_t fg[16], bg[16];
+};
+
+ColourKeys palette_keys(const Machine& m, ColourMode mode) {
+  ColourKeys keys;
   for (int c = 0; c < 16; ++c) {
     if (mode == ColourMode::linux_palette) {
-      fg[c] = bg[c] = static_cast<std::uint32_t>(c);
+      keys.fg[c] = keys.bg[c] = static_cast<std::uint32_t>(c);
     } else if (mode == ColourMode::mono) {
       // The grey level, and the colour itself above it: text in its own background colour
       // stays hidden.
       const Rgb rgb = attribute_rgb(m.dac, c);
-      fg[c] = bg[c] = colour_key(ColourMode::truecolor, rgb) |
-                      static_cast<std::uint32_t>(grey_level(rgb)) << 24;
+      keys.fg[c] = keys.bg[c] = colour_key(ColourMode::truecolor, rgb) |
+                                static_cast<std::uint32_t>(grey_level(rgb)) << 24;
     } else {
-      fg[c] = colour_key(mode, attribute_rgb(m.dac, c), false);
-      bg[c] = colour_key(mode, attribute_rgb(m.dac, c), true);
+      keys.fg[c] = colour_key(mode, attribute_rgb(m.dac, c), false);
+      keys.bg[c] = colour_key(mode, attribute_rgb(m.dac, c), true);
     }
   }
+  return keys;
 }
 
 // Without colours: a light background is shown in reverse video, bright text in bold, and
@@ -39,6 +45,28 @@ void mono_rendition(std::uint32_t& fg, std::uint32_t& bg, bool& hidden) {
   hidden = fg == bg;
   fg = (reverse ? 2u : 0u) | (!reverse && fg_level == 3 ? 1u : 0u);
   bg = reverse ? 2u : 0u;
+}
+
+// What one cell shows: its character and colour keys (without colours, its rendition), and
+// whether it blinks (a glyph with a foreground to hide, in a colour unlike its background).
+struct CellLook {
+  std::uint8_t ch;
+  std::uint32_t fg, bg;
+  bool blinks;
+};
+
+CellLook cell_look(cell c, const ColourKeys& keys, ColourMode mode, bool blink_bit,
+                   const GlyphSet& glyphs) {
+  const std::uint8_t attr = cell_attr(c);
+  CellLook look{cell_char(c), keys.fg[attr_foreground(attr)],
+                keys.bg[attr_background(attr, blink_bit)], false};
+  look.blinks = attr_blink(attr, blink_bit) && !glyphs.g[look.ch].blank && look.fg != look.bg;
+  if (mode == ColourMode::mono) {
+    bool hidden = false;
+    mono_rendition(look.fg, look.bg, hidden);
+    if (hidden) look.ch = ' ';
+  }
+  return look;
 }
 
 void put_hex2(unsigned v, OutBuffer& out) {
@@ -366,22 +394,12 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
   cursor_visible_ = 0;
 }
 
-void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
-  const int rows = visible_rows(m);
-  if (!bells_known_) {
-    bells_ = m.bells;
-    bells_known_ = true;
-  }
-  const bool bell = m.bells != bells_;
-  bells_ = m.bells;
-
-  // A view of the screen on a terminal with fewer rows; a notice where even that would not
-  // do (fewer than half the rows, or too narrow).
+// Whether the terminal can show the mode's rows (a view where it has at least half of them);
+// a new mode asks a terminal too small for it to grow (many refuse; the notice stays then).
+bool FrameWriter::fit_mode(int rows, OutBuffer& out) {
   const bool fits_now = (term_columns_ == 0 || term_columns_ >= kColumns) &&
                         (term_rows_ == 0 || 2 * term_rows_ >= rows);
   if (rows != rows_shown_) {
-    // A new text mode: ask a terminal too small for it to grow (many refuse; the notice
-    // stays then).
     if (caps_->resize && !fits_now) {
       out.put("\x1b[8;");  // XTWINOPS resize
       out.put_uint(static_cast<unsigned>(rows));
@@ -392,9 +410,174 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     rows_shown_ = rows;
     invalidate();
   }
-  if (!fits_now) {
+  return fits_now;
+}
+
+// Mouse reports while rows are hidden, for the wheel; the button's and SGR's forms.
+void FrameWriter::put_mouse(OutBuffer& out) {
+  const bool want = rows_hidden_ && traits_.mouse != FrameTraits::Mouse::none;
+  if (want == mouse_on_) return;
+  const bool sgr = traits_.mouse == FrameTraits::Mouse::sgr;
+  out.put(want ? (sgr ? "\x1b[?1000h\x1b[?1006h" : "\x1b[?1000h")
+               : (sgr ? "\x1b[?1006l\x1b[?1000l" : "\x1b[?1000l"));
+  mouse_on_ = want;
+}
+
+// The console's palette slots take the colours the DAC gives the attribute colours now.
+void FrameWriter::put_palette_slots(const Machine& m, OutBuffer& out) {
+  if (mode_ != ColourMode::linux_palette) return;
+  for (int c = 0; c < 16; ++c) {
+    const Rgb rgb = attribute_rgb(m.dac, c);
+    if (slots_known_ && rgb == slots_[c]) continue;
+    slots_[c] = rgb;
+    out.put("\x1b]P");
+    out.put("0123456789abcdef"[ansi_slot(c)]);
+    put_hex2(rgb.r, out);
+    put_hex2(rgb.g, out);
+    put_hex2(rgb.b, out);
+  }
+  slots_known_ = true;
+}
+
+// The rows of the view whose cells look different from what the terminal shows. A cell the
+// terminal does not blink itself is drawn without its foreground in the off phase.
+void FrameWriter::put_rows(const Machine& m, int top, int height, bool blink_on,
+                           const Markers& markers, OutBuffer& out) {
+  const ColourKeys keys = palette_keys(m, mode_);
+  // The last cell of the screen would scroll a terminal that wraps there at once.
+  const bool skip_last = caps_->autowrap_glitch && caps_->wrap_off.empty();
+  const bool blink_bit = blink_enabled(m.attribute);
+  bool blinking = false;
+  bool drawn = false;
+  // Runs of blank cells are erased (ECH) where the terminal erases in the background colour
+  // and that is shorter than writing them.
+  const bool erase_runs =
+      traits_.erase_in_colour && traits_.erases_runs && mode_ != ColourMode::mono;
+  constexpr int kShortestErase = 5;
+  for (int y = 0; y < height; ++y) {
+    const cell* row = m.video.cells + (top + y) * kColumns;
+    const bool marked = (y == 0 && markers.above) || (y == height - 1 && markers.below);
+    Shown now_row[kColumns];
+    for (int x = 0; x < kColumns; ++x) {
+      CellLook look = cell_look(row[x], keys, mode_, blink_bit, *glyphs_);
+      bool blinks = false;
+      if (look.blinks) {
+        if (traits_.blinks) {
+          blinks = true;  // the terminal blinks it: nothing to do at the blink's phases
+        } else {
+          blinking = true;
+          if (!blink_on) look.ch = ' ';
+        }
+      }
+      const bool blank = glyphs_->g[look.ch].blank;
+      now_row[x] =
+          Shown{blank ? static_cast<std::uint8_t>(' ') : look.ch, blank ? kAnyColour : look.fg,
+                look.bg, blank ? kAnyBlink : static_cast<std::uint8_t>(blinks)};
+    }
+    for (int x = 0; x < kColumns; ++x) {
+      if (marked && x == markers.over) continue;
+      const Shown& now = now_row[x];
+      const Glyph& g = glyphs_->g[now.ch];
+      Shown& before = shown_[y * kColumns + x];
+      if (now == before || (skip_last && y == height - 1 && x == kColumns - 1)) continue;
+      if (!drawn && cursor_visible_ != 0) {
+        put_string(caps_->cursor_hide, out);  // no cursor flying over the cells being drawn
+        cursor_visible_ = 0;
+      }
+      drawn = true;
+      int run = 1;
+      if (erase_runs && now.fg == kAnyColour) {
+        const int end = marked && markers.over > x ? markers.over : kColumns;
+        while (x + run < end && now_row[x + run] == now) ++run;
+      }
+      skip_to(x, y, out);
+      put_colours(now, g, out);
+      if (run >= kShortestErase) {
+        out.put("\x1b[", 2);  // ECH: the cursor stays
+        out.put_uint(static_cast<unsigned>(run));
+        out.put('X');
+        for (int i = 0; i < run; ++i) shown_[y * kColumns + x + i] = now;
+        x += run - 1;
+        continue;
+      }
+      before = now;
+      out.put(g.bytes, g.len);
+      // At the last column the terminal's cursor stays put (autowrap is off); after a glyph
+      // that may be drawn wide its position is anybody's guess.
+      cur_x_ = (x + 1 == kColumns || g.may_widen) ? -1 : x + 1;
+    }
+  }
+  shows_blink_ = blinking;
+}
+
+// Markers of hidden rows: in the column right of the screen where the terminal has one,
+// else over the screen's last column.
+void FrameWriter::put_markers(const Markers& markers, int height, OutBuffer& out) {
+  const bool outside = markers.over < 0;
+  const int marker_rows[2] = {markers.above ? 0 : -1, markers.below ? height - 1 : -1};
+  for (int i = 0; i < 2; ++i) {
+    if (outside && outside_marker_[i] >= 0 && outside_marker_[i] != marker_rows[i]) {
+      move_to(kColumns, outside_marker_[i], out);  // gone: black again
+      put_colours(Shown{' ', kAnyColour, black_key(), kAnyBlink},
+                  glyphs_->g[static_cast<unsigned char>(' ')], out);
+      out.put(' ');
+      cur_x_ = -1;
+    }
+    if (marker_rows[i] >= 0 && (!outside || outside_marker_[i] != marker_rows[i]))
+      put_marker(outside ? kColumns : kColumns - 1, marker_rows[i], i == 0, out);
+    if (outside) outside_marker_[i] = marker_rows[i];
+  }
+}
+
+// The hardware cursor where it is in the view, in its shape; hidden elsewhere.
+void FrameWriter::put_cursor(const Machine& m, int cy, int height, OutBuffer& out) {
+  const bool want_visible = m.video.cursor_shape != CursorShape::hidden;
+  if (!want_visible || cy < 0 || cy >= height) {
+    if (cursor_visible_ != 0) {
+      put_string(caps_->cursor_hide, out);
+      cursor_visible_ = 0;
+    }
+    return;
+  }
+  const bool solid = m.video.cursor_shape == CursorShape::solid;
+  const int cx = std::clamp(m.video.cursor_x, 0, kColumns - 1);
+  if (cx != cur_x_ || cy != cur_y_) {
+    cur_x_ = cur_y_ = -1;  // always an absolute move for the cursor
+    move_to(cx, cy, out);
+  }
+  if (cursor_visible_ != 1) {
+    put_string(caps_->cursor_show, out);
+    cursor_visible_ = 1;
+    cursor_shape_ = -1;  // showing it may have reset its shape
+  }
+  const int shape = solid ? 1 : 3;
+  if (shape == cursor_shape_) return;
+  // Blinking, as the PC's hardware cursor (DECSCUSR where the terminal takes it); else the
+  // terminal's very visible cursor for the solid one.
+  if (!caps_->cursor_block.empty()) {
+    put_string(solid ? caps_->cursor_block : caps_->cursor_underline, out);
+  } else if (solid) {
+    put_string(caps_->cursor_very_visible, out);
+  } else if (cursor_shape_ != -1) {
+    put_string(caps_->cursor_show, out);
+  }
+  cursor_shape_ = shape;
+}
+
+void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
+  const int rows = visible_rows(m);
+  if (!bells_known_) {
+    bells_ = m.bells;
+    bells_known_ = true;
+  }
+  const bool bell = m.bells != bells_ && caps_->rings_bell;
+  bells_ = m.bells;
+
+  // A view of the screen on a terminal with fewer rows; a notice where even that would not
+  // do (fewer than half the rows, or too narrow).
+  if (!fit_mode(rows, out)) {
     if (!notice_shown_) notice(m, out);
-    if (bell && caps_->rings_bell) out.put('\a');
+    if (bell) out.put('\a');
     shows_blink_ = false;
     rows_hidden_ = false;
     return;
@@ -420,156 +603,13 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     slots_known_ = false;
     full_ = false;
   }
-
-  std::uint32_t fg_keys[16], bg_keys[16];
-  palette_keys(m, mode_, fg_keys, bg_keys);
-  // The last cell of the screen would scroll a terminal that wraps there at once.
-  const bool skip_last = caps_->autowrap_glitch && caps_->wrap_off.empty();
-  const bool want_mouse = rows_hidden_ && traits_.mouse != FrameTraits::Mouse::none;
-  if (want_mouse != mouse_on_) {
-    // Mouse reports while rows are hidden, for the wheel; the button's and SGR's forms.
-    const bool sgr = traits_.mouse == FrameTraits::Mouse::sgr;
-    out.put(want_mouse ? (sgr ? "\x1b[?1000h\x1b[?1006h" : "\x1b[?1000h")
-                       : (sgr ? "\x1b[?1006l\x1b[?1000l" : "\x1b[?1000l"));
-    mouse_on_ = want_mouse;
-  }
-  if (mode_ == ColourMode::linux_palette) {
-    // The console's palette slots take the colours the DAC gives the attribute colours now.
-    for (int c = 0; c < 16; ++c) {
-      const Rgb rgb = attribute_rgb(m.dac, c);
-      if (slots_known_ && rgb == slots_[c]) continue;
-      slots_[c] = rgb;
-      out.put("\x1b]P");
-      out.put("0123456789abcdef"[ansi_slot(c)]);
-      put_hex2(rgb.r, out);
-      put_hex2(rgb.g, out);
-      put_hex2(rgb.b, out);
-    }
-    slots_known_ = true;
-  }
-  // Markers of hidden rows: in the column right of the screen where the terminal has one,
-  // else over the screen's last column.
-  const bool hidden_above = top > 0;
-  const bool hidden_below = top + height < rows;
-  const bool marker_outside = term_columns_ > kColumns;
-  const int marker_over = marker_outside ? -1 : kColumns - 1;
-
-  const bool blink_bit = blink_enabled(m.attribute);
-  bool blinking = false;
-  bool drawn = false;
-  // Runs of blank cells are erased (ECH) where the terminal erases in the background colour
-  // and that is shorter than writing them.
-  const bool erase_runs =
-      traits_.erase_in_colour && traits_.erases_runs && mode_ != ColourMode::mono;
-  constexpr int kShortestErase = 5;
-  for (int y = 0; y < height; ++y) {
-    const cell* row = m.video.cells + (top + y) * kColumns;
-    const bool marked = (y == 0 && hidden_above) || (y == height - 1 && hidden_below);
-    Shown now_row[kColumns];
-    for (int x = 0; x < kColumns; ++x) {
-      std::uint8_t ch = cell_char(row[x]);
-      const std::uint8_t attr = cell_attr(row[x]);
-      std::uint32_t fg = fg_keys[attr_foreground(attr)];
-      std::uint32_t bg = bg_keys[attr_background(attr, blink_bit)];
-      bool blinks = false;
-      if (attr_blink(attr, blink_bit) && !glyphs_->g[ch].blank && fg != bg) {
-        if (traits_.blinks) {
-          blinks = true;  // the terminal blinks it: nothing to do at the blink's phases
-        } else {
-          blinking = true;
-          if (!blink_on) ch = ' ';
-        }
-      }
-      if (mode_ == ColourMode::mono) {
-        bool hidden = false;
-        mono_rendition(fg, bg, hidden);
-        if (hidden) ch = ' ';
-      }
-      const bool blank = glyphs_->g[ch].blank;
-      now_row[x] = Shown{blank ? static_cast<std::uint8_t>(' ') : ch, blank ? kAnyColour : fg, bg,
-                         blank ? kAnyBlink : static_cast<std::uint8_t>(blinks)};
-    }
-    for (int x = 0; x < kColumns; ++x) {
-      if (marked && x == marker_over) continue;
-      const Shown& now = now_row[x];
-      const Glyph& g = glyphs_->g[now.ch];
-      Shown& before = shown_[y * kColumns + x];
-      if (now == before || (skip_last && y == height - 1 && x == kColumns - 1)) continue;
-      if (!drawn && cursor_visible_ != 0) {
-        put_string(caps_->cursor_hide, out);  // no cursor flying over the cells being drawn
-        cursor_visible_ = 0;
-      }
-      drawn = true;
-      int run = 1;
-      if (erase_runs && now.fg == kAnyColour) {
-        const int end = marked && marker_over > x ? marker_over : kColumns;
-        while (x + run < end && now_row[x + run] == now) ++run;
-      }
-      skip_to(x, y, out);
-      put_colours(now, g, out);
-      if (run >= kShortestErase) {
-        out.put("\x1b[", 2);  // ECH: the cursor stays
-        out.put_uint(static_cast<unsigned>(run));
-        out.put('X');
-        for (int i = 0; i < run; ++i) shown_[y * kColumns + x + i] = now;
-        x += run - 1;
-        continue;
-      }
-      before = now;
-      out.put(g.bytes, g.len);
-      // At the last column the terminal's cursor stays put (autowrap is off); after a glyph
-      // that may be drawn wide its position is anybody's guess.
-      cur_x_ = (x + 1 == kColumns || g.may_widen) ? -1 : x + 1;
-    }
-  }
-  shows_blink_ = blinking;
-
-  const int marker_rows[2] = {hidden_above ? 0 : -1, hidden_below ? height - 1 : -1};
-  for (int i = 0; i < 2; ++i) {
-    if (marker_outside && outside_marker_[i] >= 0 && outside_marker_[i] != marker_rows[i]) {
-      move_to(kColumns, outside_marker_[i], out);  // gone: black again
-      put_colours(Shown{' ', kAnyColour, black_key(), kAnyBlink},
-                  glyphs_->g[static_cast<unsigned char>(' ')], out);
-      out.put(' ');
-      cur_x_ = -1;
-    }
-    if (marker_rows[i] >= 0 && (!marker_outside || outside_marker_[i] != marker_rows[i]))
-      put_marker(marker_outside ? kColumns : kColumns - 1, marker_rows[i], i == 0, out);
-    if (marker_outside) outside_marker_[i] = marker_rows[i];
-  }
-
-  if (bell && caps_->rings_bell) out.put('\a');
-
-  const int cy = cursor_y - top;
-  if (want_visible && cy >= 0 && cy < height) {
-    const bool solid = m.video.cursor_shape == CursorShape::solid;
-    const int cx = std::clamp(m.video.cursor_x, 0, kColumns - 1);
-    if (cx != cur_x_ || cy != cur_y_) {
-      cur_x_ = cur_y_ = -1;  // always an absolute move for the cursor
-      move_to(cx, cy, out);
-    }
-    if (cursor_visible_ != 1) {
-      put_string(caps_->cursor_show, out);
-      cursor_visible_ = 1;
-      cursor_shape_ = -1;  // showing it may have reset its shape
-    }
-    const int shape = solid ? 1 : 3;
-    if (shape != cursor_shape_) {
-      // Blinking, as the PC's hardware cursor (DECSCUSR where the terminal takes it); else
-      // the terminal's very visible cursor for the solid one.
-      if (!caps_->cursor_block.empty()) {
-        put_string(solid ? caps_->cursor_block : caps_->cursor_underline, out);
-      } else if (solid) {
-        put_string(caps_->cursor_very_visible, out);
-      } else if (cursor_shape_ != -1) {
-        put_string(caps_->cursor_show, out);
-      }
-      cursor_shape_ = shape;
-    }
-  } else if (cursor_visible_ != 0) {
-    put_string(caps_->cursor_hide, out);
-    cursor_visible_ = 0;
-  }
+  put_mouse(out);
+  put_palette_slots(m, out);
+  const Markers markers{top > 0, top + height<rows, term_columns_> kColumns ? -1 : kColumns - 1};
+  put_rows(m, top, height, blink_on, markers, out);
+  put_markers(markers, height, out);
+  if (bell) out.put('\a');
+  put_cursor(m, cursor_y - top, height, out);
 
   if (out.size() == body) {
     out.truncate(start);
@@ -581,8 +621,8 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
 void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermCaps& caps,
                   const GlyphSet& glyphs) {
   int acs = -1;
-  std::uint32_t fg_keys[16], bg_keys[16];
-  palette_keys(m, mode, fg_keys, bg_keys);
+  const ColourKeys keys = palette_keys(m, mode);
+  const bool blink_bit = blink_enabled(m.attribute);
   const int rows = visible_rows(m);
   const int cursor_y = m.video.cursor_y < 0       ? 0
                        : m.video.cursor_y >= rows ? rows - 1
@@ -595,18 +635,10 @@ void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermC
     Pen pen;  // nothing set yet on this row
     const int end = y < cursor_y ? kColumns : cursor_x;
     for (int x = 0; x < end; ++x) {
-      const cell c = m.video.cells[y * kColumns + x];
-      std::uint8_t ch = cell_char(c);
-      const std::uint8_t attr = cell_attr(c);
-      std::uint32_t fg = fg_keys[attr_foreground(attr)],
-                    bg = bg_keys[attr_background(attr, blink_enabled(m.attribute))];
-      if (mode == ColourMode::mono) {
-        bool hidden = false;
-        mono_rendition(fg, bg, hidden);
-        if (hidden) ch = ' ';
-      }
-      const Glyph& g = glyphs.g[ch];
-      if (put_sgr(caps, mode, g.blank ? kAny : fg, bg, pen, kAny, out)) acs = -1;
+      const CellLook look =
+          cell_look(m.video.cells[y * kColumns + x], keys, mode, blink_bit, glyphs);
+      const Glyph& g = glyphs.g[look.ch];
+      if (put_sgr(caps, mode, g.blank ? kAny : look.fg, look.bg, pen, kAny, out)) acs = -1;
       if (glyphs.uses_acs) put_acs(caps, g, acs, out);
       out.put(g.bytes, g.len);
       if (g.may_widen) {  // back to the column the next cell belongs in

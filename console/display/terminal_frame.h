@@ -105,6 +105,20 @@ class FrameWriter {
   static constexpr std::uint32_t kAnyColour = 0xfffffffe;
   static constexpr std::uint32_t kUnknown = 0xffffffff;
 
+  // Where the markers of hidden rows go: rows above or below the view are hidden; over is
+  // the column they are drawn over (-1: the column right of the screen).
+  struct Markers {
+    bool above, below;
+    int over;
+  };
+
+  bool fit_mode(int rows, OutBuffer& out);
+  void put_mouse(OutBuffer& out);
+  void put_palette_slots(const Machine& m, OutBuffer& out);
+  void put_rows(const Machine& m, int top, int height, bool blink_on, const Markers& markers,
+                OutBuffer& out);
+  void put_markers(const Markers& markers, int height, OutBuffer& out);
+  void put_cursor(const Machine& m, int cy, int height, OutBuffer& out);
   void notice(const Machine& m, OutBuffer& out);
   void move_to(int x, int y, OutBuffer& out);
   void skip_to(int x, int y, OutBuffer& out);
