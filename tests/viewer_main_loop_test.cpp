@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -305,12 +306,38 @@ TEST_F(ViewerMainTest, SizesInThousands) {
   write("A.TVK", std::string(999, 'a'));
   write("B.TVK", std::string(1000, 'b'));
   write("C.TVK", std::string(1234567, 'c'));
+  write("D.TVK", "");
+  fs::resize_file(dir_ / "D.TVK", 33554432);  // 32 MB, without the disk space
   ASSERT_FALSE(run(""));
   EXPECT_EQ(text(17, 16, 5), "   0k");
   EXPECT_EQ(text(17, 17, 5), "   1k");
   EXPECT_EQ(text(17, 18, 5), "1234k");
   // No record: the title and author columns stay blank.
   EXPECT_EQ(text(4, 18, 75), entry("C.TVK", 1234, "", ""));
+  // Too large for four digits of k: shown in M, and the row keeps its columns.
+  EXPECT_EQ(text(4, 19, 75), "D.TVK          33M" + std::string(57, ' '));
+  EXPECT_EQ(thumb(), 16);
+}
+
+TEST(SizeColumn, FourDigitsAndAUnitForAnySize) {
+  const struct {
+    long thousands;
+    const char* shown;
+  } cases[] = {
+      {0, "   0k"},
+      {9999, "9999k"},
+      {10000, "  10M"},
+      {32768, "  32M"},
+      {9999999, "9999M"},
+      {10000000, "  10G"},
+      {-32768, "   0k"},           // no size is negative
+      {LONG_MAX / 1000, "9223P"},  // the largest size a file can have
+  };
+  for (const auto& c : cases) {
+    char shown[6];
+    view::size_column(c.thousands, shown);
+    EXPECT_STREQ(shown, c.shown) << c.thousands;
+  }
 }
 
 TEST_F(ViewerMainTest, SettingsOnTheStatusBar) {
@@ -395,7 +422,7 @@ TEST_F(ViewerMainTest, DirectoryEntryRescans) {
       {"F6 \"d:\\\\art\" Enter", "D:\\ART\\", 0},  // does not exist: an empty list
       {"F6 \"" + typed + "\" Enter", upper + "\\", 2},
       {"F6 \"" + typed + "\\\\\" Enter", upper + "\\", 2},  // already ends with a backslash
-      {"F6 Enter", "\\", 0},                                // the root holds no .TVK files
+      {"F6 Enter", "\\", -1},                               // the root: whatever its files are
       {"F6 \"ab\" Backspace Esc Enter", "A\x1b\\", 0},
       // A full field: the backslash is added to the directory but not drawn over the bracket.
       {"F6 \"" + std::string(45, 'x') + "\" Enter", std::string(42, 'X') + "\\", 0},
@@ -409,12 +436,50 @@ TEST_F(ViewerMainTest, DirectoryEntryRescans) {
     EXPECT_EQ(text(37 + static_cast<int>(shown.size()), 24, 42 - static_cast<int>(shown.size())),
               std::string(42 - shown.size(), ' '));
     EXPECT_EQ(text(79, 24, 1), "]");
-    EXPECT_EQ(main_loop.count, c.count);
+    if (c.count >= 0) {
+      EXPECT_EQ(main_loop.count, c.count);
+    }
     if (c.count == 2) {
       expect_row(16, entry("SUB1.TVK", 0, "", ""), true);
       expect_row(17, entry("SUB2.TVK", 0, "", ""), false);
     }
     EXPECT_EQ(con::machine.video.cursor_shape, con::CursorShape::hidden);
+  }
+}
+
+// A directory named on the command line or with F6 whose files the mask misses lists all of
+// them with *.*, shown on the status bar; one the mask finds files in, or one with no files
+// at all, keeps the mask.
+TEST_F(ViewerMainTest, ANewDirectoryWithoutMatchesListsEveryFile) {
+  write("A.ANS", "a\n", "ans");
+  write("B.ANS", "b\n", "ans");
+  write("X.TVK", "x\n", "both");
+  write("Y.ANS", "y\n", "both");
+  fs::create_directory(dir_ / "empty");
+  auto typed = [](const std::string& dos) {
+    std::string t;
+    for (char ch : dos) t += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return t;
+  };
+  const struct {
+    std::string keys, operand;
+    const char* mask;
+    int count;
+  } cases[] = {
+      {"", dos_path(dir_ / "ans") + "\\", "*.*", 2},
+      {"", dos_path(dir_ / "both") + "\\", "*.TVK", 1},
+      {"", dos_path(dir_ / "empty") + "\\", "*.TVK", 0},
+      {"F6 \"" + typed(dos_path(dir_ / "ans")) + "\" Enter", "", "*.*", 2},
+      {"F6 \"" + typed(dos_path(dir_ / "empty")) + "\" Enter", "", "*.TVK", 0},
+      // A mask typed with F5 is the user's: it stays, even on an empty list.
+      {"F5 \"XYZ\" Enter", dos_path(dir_ / "ans") + "\\", "*.XYZ", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys + " " + c.operand);
+    ASSERT_FALSE(run(c.keys, c.operand));
+    EXPECT_STREQ(main_loop.mask, c.mask);
+    EXPECT_EQ(text(16, 24, 5), (std::string(c.mask) + "  ").substr(0, 5));
+    EXPECT_EQ(main_loop.count, c.count);
   }
 }
 
@@ -478,11 +543,32 @@ TEST_F(ViewerMainTest, ProgramPathWithoutDirectory) {
   EXPECT_EQ(text(1, 1, 9), "picture 1");  // the second file, shown from the current directory
 }
 
-TEST_F(ViewerMainTest, ListStopsAt200Files) {
-  for (int i = 0; i < 205; ++i) write("F" + std::to_string(1000 + i) + ".TVK", "");
-  ASSERT_FALSE(run("End"));
-  EXPECT_EQ(main_loop.count, 200);
-  EXPECT_STREQ(main_loop.file_list[199].name, "F1199.TVK");
+// A thousand files are all listed; a file named on the command line is highlighted wherever
+// it stands, as if Down had been pressed until it was reached, and the keys go on from there.
+TEST_F(ViewerMainTest, EveryFileIsListedAndTheNamedOneHighlighted) {
+  auto name = [](int i) { return "F" + std::to_string(1000 + i) + ".TVK"; };
+  for (int i = 0; i < 1000; ++i) write(name(i), "file " + std::to_string(i) + "\n");
+  const std::string ninehundredth = dos_path(dir_ / name(899));
+  // The file is shown first; Esc leaves it for the list.
+  ASSERT_FALSE(run("", ninehundredth));
+  EXPECT_EQ(text(1, 1, 8), "file 899");
+  ASSERT_FALSE(run("wait:5000 Esc", ninehundredth));  // typed once the file is drawn
+  ASSERT_EQ(main_loop.count, 1000);
+  EXPECT_STREQ(main_loop.file_list[999].name, "F1999.TVK");
+  EXPECT_EQ(main_loop.selected, 899);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(text(4, 16 + k, 12), (name(896 + k) + "   ").substr(0, 12));
+  }
+  EXPECT_EQ(con::cell_attr(at(4, 19)), kHighlight);
+  EXPECT_EQ(thumb(), 18);  // passed the half on the way
+  std::string keys = "wait:5000 Esc";
+  for (int i = 0; i < 120; ++i) keys += " Down";
+  keys += " Up Up Up Up";
+  ASSERT_FALSE(run(keys, ninehundredth));
+  EXPECT_EQ(main_loop.selected, 995);
+  EXPECT_EQ(main_loop.highlight_row, 16);
+  EXPECT_EQ(text(4, 16, 9), name(995));
+  EXPECT_EQ(thumb(), 19);  // the last entry was reached
 }
 
 TEST_F(ViewerMainTest, EnterShowsTheSelectedFile) {
@@ -710,6 +796,19 @@ TEST_F(ZipPackTest, EnterGoesInEscComesBackToThePack) {
   ASSERT_FALSE(run("F5 \"*\" Enter Down Enter Esc"));
   EXPECT_EQ(main_loop.selected, 1);
   EXPECT_EQ(main_loop.highlight_row, 17);
+}
+
+TEST_F(ZipPackTest, APackTheMaskMissesListsEverythingUntilLeft) {
+  ASSERT_FALSE(run("F5 \"ZIP\" Enter Enter"));
+  EXPECT_STREQ(main_loop.mask, "*.*");
+  EXPECT_EQ(text(16, 24, 5), "*.*  ");
+  EXPECT_EQ(main_loop.count, 3);
+  // Back out, the list is the one the pack was entered from, with its mask.
+  ASSERT_FALSE(run("F5 \"ZIP\" Enter Enter Esc"));
+  EXPECT_STREQ(main_loop.mask, "*.ZIP");
+  EXPECT_EQ(text(16, 24, 5), "*.ZIP");
+  ASSERT_EQ(main_loop.count, 1);
+  EXPECT_EQ(name_on(16), "PACK.ZIP    ");
 }
 
 TEST_F(ZipPackTest, F6IntoAndOutOfAPack) {

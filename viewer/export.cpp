@@ -14,6 +14,7 @@
 #include "viewer/file_display.h"
 #include "viewer/ice_colours.h"
 #include "viewer/renderer.h"
+#include "viewer/sauce_record.h"
 
 namespace view {
 
@@ -113,7 +114,7 @@ int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat form
   con::textcolor(9);
   con::textbackground(0);
   con::clrscr();
-  const bool ice = ice_for_file(path);
+  const bool ice = ice_for_record(read_sauce_record(path));
   if (ice) set_vga_blink(false);
   start_drawing();
 

@@ -34,7 +34,9 @@ constexpr int kDown = con::plain_scan(con::DosKey::down);
 
 con::cell list_screen[kListRows * con::kColumns];
 char piece[kPieceSize];
-const char* shown_path = "";  // the file on the screen, for its SAUCE box
+const char* shown_path = "";  // the file on the screen and its record, for the SAUCE box
+const SauceRecord no_record;
+const SauceRecord* shown_record = &no_record;
 
 void copy_row(con::cell* to, const con::cell* from) {
   std::memcpy(to, from, sizeof(con::cell) * con::kColumns);
@@ -104,7 +106,7 @@ void SCROLLBACK_VIEW() {
       renderer.saved_pos = 1;
     } else if (key == kTab) {
       const char* name = std::strrchr(shown_path, '\\');
-      SAUCE_BOX(read_sauce_record(shown_path), name ? name + 1 : shown_path);
+      SAUCE_BOX(*shown_record, name ? name + 1 : shown_path);
     }
     if (renderer.saved_pos == 1) {
       for (int j = 0; j < renderer.screen_rows; ++j)
@@ -114,6 +116,10 @@ void SCROLLBACK_VIEW() {
 }
 
 void VIEW_FILE(const char* path, int mode) {
+  VIEW_FILE(path, mode, read_sauce_record(path));
+}
+
+void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
   // Opened first so that a file that has gone or may not be read leaves the list screen,
   // the text mode and the palette untouched.
   con::DosFile* f = con::dos_fopen(path, "r");
@@ -126,6 +132,7 @@ void VIEW_FILE(const char* path, int mode) {
   }
   if (!f) return;
   shown_path = path;
+  shown_record = &record;
 
   con::gettext(1, 1, con::kColumns, kListRows, list_screen);
   if (mode == 50) {
@@ -137,7 +144,7 @@ void VIEW_FILE(const char* path, int mode) {
   }
   con::_setcursortype(con::_NOCURSOR);
   con::clrscr();
-  const bool ice = ice_for_file(path);
+  const bool ice = ice_for_record(record);
   if (ice) set_vga_blink(false);
 
   start_drawing();
@@ -162,6 +169,7 @@ void VIEW_FILE(const char* path, int mode) {
   con::_setcursortype(con::_NOCURSOR);
   if (mode == 50) FADE_OUT(0);
   con::puttext(1, 1, con::kColumns, kListRows, list_screen);
+  shown_record = &no_record;  // the caller's record may go with the list
   FADE_IN(10);
 }
 

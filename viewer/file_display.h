@@ -9,6 +9,8 @@ struct DosFile;
 
 namespace view {
 
+struct SauceRecord;
+
 constexpr int kPieceSize = 1500;  // one piece of a file: at most 1499 bytes and a NUL
 constexpr int kPageStep = 12;     // rows per PgUp and PgDn
 
@@ -16,6 +18,9 @@ constexpr int kPageStep = 12;     // rows per PgUp and PgDn
 // Returns with the list screen as it was, in 80x25 with screen_rows 25, faded in. A file
 // that does not open leaves everything as it was.
 void VIEW_FILE(const char* path, int mode);
+// The same with the file's SAUCE record as the list read it (bright backgrounds, Tab), so
+// the file is not opened for it again.
+void VIEW_FILE(const char* path, int mode, const SauceRecord& record);
 
 // An empty scrollback store and the renderer at the top left in light grey on black: how
 // every file starts.

@@ -23,12 +23,12 @@ bool parse_ice_colours(const char* text, IceColours& out) {
   return true;
 }
 
-bool ice_for_file(const char* path) {
+bool ice_for_record(const SauceRecord& record) {
   switch (ice_setting.ice) {
     case IceColours::on:
       return true;
     case IceColours::automatic:
-      return sauce_ice_colours(read_sauce_record(path));
+      return sauce_ice_colours(record);
     case IceColours::off:
       break;
   }

@@ -20,8 +20,10 @@ extern IceSetting ice_setting;
 // "off", "on" or "auto"; false for anything else.
 bool parse_ice_colours(const char* text, IceColours& out);
 
-// Whether a display of the file at path shows bright backgrounds under the setting.
-bool ice_for_file(const char* path);
+struct SauceRecord;
+
+// Whether a display of the file with this record shows bright backgrounds under the setting.
+bool ice_for_record(const SauceRecord& record);
 
 // The blink-enable bit of the attribute mode control register, through the ports: a read of
 // the input status sets the controller to take an index, then index and value.

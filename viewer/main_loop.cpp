@@ -98,8 +98,16 @@ void show_directory() {
   put_string_at(37, 24, shown.c_str());
 }
 
+// The row after the name: size, title and author.
+void print_rest_of_entry(const ListEntry& e) {
+  char size[6];
+  size_column(e.size, size);
+  con::cprintf(" %s %35s %20s", size, e.title, e.author);
+}
+
 void print_entry(const ListEntry& e) {
-  con::cprintf("%-12s %4dk %35s %20s", e.name, e.size, e.title, e.author);
+  con::cprintf("%-12s", e.name);
+  print_rest_of_entry(e);
 }
 
 void print_highlighted(int row, const ListEntry& e) {
@@ -107,7 +115,7 @@ void print_highlighted(int row, const ListEntry& e) {
   console_colours(kBlack, kLightGrey);
   con::cprintf("%-12s", e.name);
   console_colours(kLightBlue, kBlack);
-  con::cprintf(" %4dk %35s %20s", e.size, e.title, e.author);
+  print_rest_of_entry(e);
 }
 
 void print_plain(int row, const ListEntry& e) {
@@ -118,20 +126,48 @@ void print_plain(int row, const ListEntry& e) {
 
 void read_directory() {
   m.search_path = m.directory + m.mask;
-  m.count = 0;
+  m.file_list.clear();
   con::ffblk found;
   int done = con::findfirst(m.search_path.c_str(), &found, con::FA_NORMAL);
   m.list_error = con::pack_error();
-  // The list holds 200 files; any further matches are left out.
-  while (done == 0 && m.count < kMaxListEntries) {
-    ListEntry& e = m.file_list[m.count];
+  std::string tail;
+  while (done == 0) {
+    ListEntry& e = m.file_list.emplace_back();
     join(e.name, sizeof e.name, found.ff_name);
-    e.size = static_cast<std::int16_t>(found.ff_fsize / 1000);
+    e.size = found.ff_fsize / 1000;
+    // The file's end is read once: the title and author as READ_SAUCE gives them, and the
+    // whole record kept with the entry.
     m.file_path = m.directory + e.name;
-    READ_SAUCE(e.title, e.author, m.file_path.c_str());
-    ++m.count;
+    read_sauce_tail(m.file_path.c_str(), tail);
+    sauce_title_author(tail, e.title, e.author);
+    e.sauce = parse_sauce(tail);
     done = con::findnext(&found);
   }
+  m.count = static_cast<int>(m.file_list.size());
+}
+
+// The mask field, five columns: "*." and up to three characters, blanks behind.
+void show_mask() {
+  renderer_light_blue();
+  char shown[6];
+  std::snprintf(shown, sizeof shown, "%-5s", m.mask);
+  put_string_at(16, 24, shown);
+}
+
+// A directory just named whose files the mask misses lists them all, and says so.
+void list_all_when_none_match() {
+  const bool fall_back = m.new_directory && m.count == 0 && std::strcmp(m.mask, "*.*") != 0;
+  m.new_directory = false;
+  if (!fall_back) return;
+  const std::string kept(m.mask);
+  join(m.mask, sizeof m.mask, "*.*");
+  read_directory();
+  if (m.count == 0) {
+    join(m.mask, sizeof m.mask, kept.c_str());  // nothing there at all: the mask stays
+    read_directory();
+    return;
+  }
+  show_mask();
 }
 
 void move_down();
@@ -157,6 +193,7 @@ void scan_directory(const char* select) {
   renderer_light_blue();
 
   read_directory();
+  list_all_when_none_match();
 
   console_colours(kLightBlue, kBlack);
   for (int k = 0; k < m.count && k < 4; ++k) {
@@ -275,13 +312,14 @@ void move_down() {
 }
 
 void show_sauce_of_selected() {
-  m.file_path = m.directory + m.file_list[m.selected].name;
-  SAUCE_BOX(read_sauce_record(m.file_path.c_str()), m.file_list[m.selected].name);
+  const ListEntry& e = m.file_list[static_cast<std::size_t>(m.selected)];
+  SAUCE_BOX(e.sauce, e.name);
 }
 
 void show_selected() {
-  m.file_path = m.directory + m.file_list[m.selected].name;
-  VIEW_FILE(m.file_path.c_str(), m.display_mode);
+  const ListEntry& e = m.file_list[static_cast<std::size_t>(m.selected)];
+  m.file_path = m.directory + e.name;
+  VIEW_FILE(m.file_path.c_str(), m.display_mode, e.sauce);
 }
 
 // The mask "*." and the extension of a file named on the command line (up to three
@@ -296,7 +334,7 @@ void use_mask_of(const char* name) {
 }
 
 // A file named on the command line is shown as Enter would show it; one that the list does
-// not hold (a hidden name, past the 200th) is shown all the same.
+// not hold (a name the directory search does not give) is shown all the same.
 void show_start_file(const char* name) {
   if (m.count > 0 && std::strcmp(m.file_list[m.selected].name, name) == 0) {
     show_selected();
@@ -319,15 +357,20 @@ void show_directory_field() {
 
 // Enter on a zip pack lists what it holds, as a directory; Esc goes back out.
 void enter_pack() {
-  m.packs_entered.push_back({m.directory, m.file_list[m.selected].name});
+  m.packs_entered.push_back({m.directory, m.file_list[m.selected].name, m.mask});
   m.directory += m.file_list[m.selected].name;
   m.directory += '\\';
   show_directory_field();
+  m.new_directory = true;
 }
 
 void leave_pack() {
   m.directory = m.packs_entered.back().directory;
   m.select_next = m.packs_entered.back().name;
+  if (std::strcmp(m.mask, m.packs_entered.back().mask.c_str()) != 0) {
+    join(m.mask, sizeof m.mask, m.packs_entered.back().mask.c_str());
+    show_mask();
+  }
   m.packs_entered.pop_back();
   show_directory_field();
 }
@@ -350,6 +393,7 @@ bool key_loop() {
     } else if (key == kF6) {
       enter_directory();
       m.packs_entered.clear();  // a new place: Esc no longer leads back
+      m.new_directory = true;
       key = 0;
     } else if (key == kF3) {
       enter_speed();
@@ -382,6 +426,20 @@ void move_thumb(int row) {
 }
 
 }  // namespace
+
+void size_column(long thousands, char (&out)[6]) {
+  static constexpr char kUnits[] = "kMGTPE";
+  long value = thousands < 0 ? 0 : thousands;
+  std::size_t unit = 0;
+  while (value > 9999 && unit + 1 < sizeof kUnits - 1) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[24];  // value is at most 9999 here: the snprintf fills five of them
+  std::snprintf(text, sizeof text, "%4ld%c", value, kUnits[unit]);
+  std::memcpy(out, text, sizeof out - 1);
+  out[sizeof out - 1] = '\0';
+}
 
 void SCROLL_MARKS(int count, int s) {
   renderer_dark_grey();
@@ -426,6 +484,7 @@ void VIEWER_MAIN(int argc, char** argv) {
     join(m.mask, sizeof m.mask, "*.*");
   }
   if (!start_file.empty()) use_mask_of(start_file.c_str());
+  m.new_directory = argc > 1 && start_file.empty();
   m.display_mode = 25;
 
   draw_scroll_bar();

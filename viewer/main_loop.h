@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "console/cell.h"
+#include "viewer/sauce_record.h"
 
 namespace view {
-
-constexpr int kMaxListEntries = 200;
 
 // List window and scroll bar, in console positions (from 1).
 constexpr int kListTop = 16;
@@ -21,23 +20,28 @@ constexpr int kScrollBarColumn = 79;
 constexpr int kDirectoryField = 42;  // columns 37-78 of row 24
 
 struct ListEntry {
-  char name[13] = {};     // 8.3 name as the directory search gives it
-  std::int16_t size = 0;  // file size / 1000
-  char title[40] = {};    // SAUCE title, at most 35 characters
-  char author[25] = {};   // SAUCE author, at most 20 characters
+  char name[13] = {};    // 8.3 name as the directory search gives it
+  long size = 0;         // file size / 1000
+  char title[40] = {};   // SAUCE title, at most 35 characters
+  char author[25] = {};  // SAUCE author, at most 20 characters
+  SauceRecord sauce;     // the whole record, read with the title: for Tab and --ice=auto
 };
+
+// The size column: at most four digits and a unit. A size of 10,000k or more is shown in
+// M, G, ... (thousands again), so it never takes more than its five columns.
+void size_column(long thousands, char (&out)[6]);
 
 // Everything the main loop keeps between keys: the settings, the list of the last scan, the
 // selection and the scroll-bar thumb. output_delay and scrollback_off live in the renderer.
 struct MainLoop {
-  std::string directory;  // ends with a backslash, or empty for the current one
-  char mask[10] = {};     // "*." and up to 3 characters
-  int display_mode = 25;  // rows to show a file in: 25 or 50
-  ListEntry file_list[kMaxListEntries];
-  int count = 0;                                 // entries of file_list in use
-  int selected = 0;                              // index of the highlighted entry
-  int highlight_row = kListTop;                  // screen row of the highlighted entry, 16-19
-  int thumb_row = kListTop;                      // screen row of the scroll-bar thumb, 16-19
+  std::string directory;             // ends with a backslash, or empty for the current one
+  char mask[10] = {};                // "*." and up to 3 characters
+  int display_mode = 25;             // rows to show a file in: 25 or 50
+  std::vector<ListEntry> file_list;  // every file the scan found: memory is the only bound
+  int count = 0;                     // entries of file_list
+  int selected = 0;                  // index of the highlighted entry
+  int highlight_row = kListTop;      // screen row of the highlighted entry, 16-19
+  int thumb_row = kListTop;          // screen row of the scroll-bar thumb, 16-19
   con::cell scroll_buffer[3 * kListWidth] = {};  // three rows of the list window
   // Paths are as long as the directory makes them, never cut: the host decides which work.
   std::string search_path;  // directory + mask
@@ -47,10 +51,14 @@ struct MainLoop {
   struct PackStep {
     std::string directory;
     std::string name;
+    std::string mask;  // the mask there, should the pack have needed *.*
   };
   std::vector<PackStep> packs_entered;
   std::string select_next;  // the entry the next scan highlights ("" for the first)
-  std::string list_error;   // why the last scan of a pack found nothing, shown in the list
+  // The next scan is of a directory just named (command line, F6, a pack entered): when
+  // the mask matches none of its files, the list takes them all with *.*.
+  bool new_directory = false;
+  std::string list_error;  // why the last scan of a pack found nothing, shown in the list
 };
 
 extern MainLoop main_loop;

@@ -55,10 +55,10 @@ SauceRecord parse_sauce(std::string_view data) {
   return out;
 }
 
-SauceRecord read_sauce_record(const char* path) {
+bool read_sauce_tail(const char* path, std::string& tail) {
+  tail.clear();
   con::DosFile* f = con::dos_fopen(path, "rb");
-  if (f == nullptr) return {};
-  std::string tail;
+  if (f == nullptr) return false;
   if (con::dos_fseek(f, 0, SEEK_END) == 0) {
     const long size = con::dos_ftell(f);
     const long from =
@@ -69,6 +69,12 @@ SauceRecord read_sauce_record(const char* path) {
     }
   }
   con::dos_fclose(f);
+  return true;
+}
+
+SauceRecord read_sauce_record(const char* path) {
+  std::string tail;
+  if (!read_sauce_tail(path, tail)) return {};
   return parse_sauce(tail);
 }
 

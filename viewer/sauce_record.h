@@ -1,6 +1,5 @@
 // The whole SAUCE record of an art file, every field of it, and the comment block in front of
-// it: read in binary, for the record box and for files that ask for bright backgrounds. (The
-// file list keeps reading only the title and the author, through READ_SAUCE.)
+// it: read in binary, for the record box and for files that ask for bright backgrounds.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +35,9 @@ struct SauceRecord {
 // Reads the record from the end of a file's bytes (the whole file, or at least its last
 // kSauceTail bytes). A record needs no 1Ah in front of it.
 SauceRecord parse_sauce(std::string_view end_of_file);
+// The last kSauceTail bytes of a file (all of a shorter one), read in binary: what both the
+// record and READ_SAUCE's fields are taken from. False when the file does not open.
+bool read_sauce_tail(const char* path, std::string& tail);
 // The record of a file on disk; not present when the file cannot be read.
 SauceRecord read_sauce_record(const char* path);
 
