@@ -9,30 +9,80 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets=("$@")
 
-# What the two programs need to build and run, then what the tests and benchmarks add.
-program_packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libpng-dev vgabios
-                  libarchive-dev)
-test_packages=(libgtest-dev libbenchmark-dev ncurses-term locales tmux xvfb xauth libvterm-dev dosfstools
-               fusefat valgrind)
-packages=("${program_packages[@]}")
-[ ${#targets[@]} -eq 0 ] && packages+=("${test_packages[@]}")
+# Every package the build uses, one a line: the Debian package; how to tell it is there
+# without dpkg ("cmd:NAME" a command, "pc:NAME" a pkg-config module, "cxx" the C++ compiler,
+# "-" no way to tell); whether the build stops without it (required) or goes on without the
+# part it is for (optional); and that part. First what the two programs need to build and
+# run, then what the tests and benchmarks add. Both the apt-get path and the check by hand
+# read these lists.
+program_packages=(
+  "build-essential|cxx,cmd:make|required|the C++20 compiler and make"
+  "cmake|cmd:cmake|required|the build (cmake 3.25 or later)"
+  "pkg-config|cmd:pkg-config|required|finding the libraries"
+  "libncurses-dev|pc:tinfo|optional|the terminal's own key strings and capabilities (terminfo)"
+  "libsdl2-dev|pc:sdl2|optional|the window display"
+  "libpng-dev|pc:libpng|optional|PNG snapshots, --export pictures and the window display"
+  "vgabios|-|optional|the VGA fonts of the window and of PNG snapshots, read at run time"
+  "libarchive-dev|pc:libarchive|required|zip packs"
+)
+test_packages=(
+  "libgtest-dev|pc:gtest|required|the tests"
+  "libbenchmark-dev|pc:benchmark|optional|the benchmarks"
+  "ncurses-term|-|optional|terminfo descriptions of more terminals, for the tests"
+  "locales|-|optional|the ISO-8859-1 locale of the character-set test"
+  "tmux|cmd:tmux|optional|the terminal tests"
+  "xvfb|cmd:Xvfb|optional|the window tests"
+  "xauth|cmd:xauth|optional|the window tests"
+  "libvterm-dev|pc:vterm|required|the tests that read the terminal's output back"
+  "dosfstools|cmd:mkfs.fat|optional|the test of DOS names on a FAT disk"
+  "fusefat|cmd:fusefat|optional|the test of DOS names on a FAT disk"
+  "valgrind|cmd:valgrind|optional|the memory checks"
+)
+entries=("${program_packages[@]}")
+[ ${#targets[@]} -eq 0 ] && entries+=("${test_packages[@]}")
 # CXX=clang++ builds with clang (Debian's clang package).
-case "${CXX:-}" in clang++*) packages+=(clang) ;; esac
+case "${CXX:-}" in clang++*) entries+=("clang|cxx|required|the C++20 compiler") ;; esac
 
-# Without dpkg and apt: the tools, and the libraries as pkg-config knows them.
+# scripts/setup.sh --packages: every Debian package of the lists, one a line.
+if [ "${targets[0]:-}" = --packages ]; then
+  for e in "${program_packages[@]}" "${test_packages[@]}"; do echo "${e%%|*}"; done
+  exit 0
+fi
+
+packages=()
+for e in "${entries[@]}"; do packages+=("${e%%|*}"); done
+
+# Whether one check of an entry finds what it looks for.
+found() {
+  case "$1" in
+    cxx) command -v "${CXX:-c++}" >/dev/null ;;
+    cmd:*) command -v "${1#cmd:}" >/dev/null ;;
+    pc:*) ! command -v pkg-config >/dev/null || pkg-config --exists "${1#pc:}" ;;  # without it, pkg-config is what is missing
+    *) true ;;
+  esac
+}
+
+# Without dpkg and apt: each entry looked for as its check says. What is missing of the
+# required stops the setup; of the optional, it is named and the build goes on without it.
 check_by_hand() {
-  local missing=() cxx=${CXX:-c++}
-  command -v cmake >/dev/null || missing+=("cmake (3.25 or later)")
-  command -v "$cxx" >/dev/null || missing+=("a C++20 compiler ($cxx; or set CXX)")
-  command -v make >/dev/null || missing+=("make")
-  if command -v pkg-config >/dev/null; then
-    local libs=(tinfo sdl2 libpng)
-    [ ${#targets[@]} -eq 0 ] && libs+=(gtest)
-    for lib in "${libs[@]}"; do
-      pkg-config --exists "$lib" || missing+=("the $lib library with its headers ($lib.pc)")
+  local missing=() left_out=() e pkg checks need what check
+  for e in "${entries[@]}"; do
+    IFS='|' read -r pkg checks need what <<<"$e"
+    IFS=',' read -ra checks <<<"$checks"
+    for check in "${checks[@]}"; do
+      found "$check" && continue
+      case "$check" in
+        cxx) what="a C++20 compiler (${CXX:-c++}; or set CXX)" ;;
+        cmd:*) what="${check#cmd:}: $what" ;;
+        pc:*) what="the ${check#pc:} library with its headers (${check#pc:}.pc): $what" ;;
+      esac
+      if [ "$need" = required ]; then missing+=("$what"); else left_out+=("$what"); fi
+      break
     done
-  else
-    missing+=("pkg-config")
+  done
+  if [ ${#left_out[@]} -gt 0 ]; then
+    echo "setup: not found; the build goes on without what they are for:" >&2
+    printf '  - %s\n' "${left_out[@]}" >&2
   fi
   if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: there is no dpkg and apt-get here to install what the build needs, and these" >&2

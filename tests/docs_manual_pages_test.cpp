@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -130,6 +131,41 @@ TEST(Docs, EveryOptionOfTheProgramsIsInTheReadmesTableAndNoOther) {
     listed.merge(names_in(line.substr(0, end)));
   }
   EXPECT_EQ(listed, names) << "the option table of README.md";
+}
+
+// The packages the README names, in the dependency table and in its apt-get line, are
+// scripts/setup.sh's (clang, which only a clang build installs, aside).
+TEST(Docs, TheReadmeNamesTheSetupsPackages) {
+  std::set<std::string> setup;
+  for (const std::string& p : lines_of(output_of(TVK_SOURCE_DIR "/scripts/setup.sh --packages")))
+    setup.insert(p);
+  ASSERT_TRUE(setup.contains("libarchive-dev"));
+
+  std::set<std::string> table, install;
+  bool in = false, installing = false;
+  static const std::regex kWord("[a-z0-9][a-z0-9.+-]*");
+  const auto words = [](const std::string& text, std::set<std::string>& into) {
+    for (std::sregex_iterator i(text.begin(), text.end(), kWord), end; i != end; ++i)
+      into.insert(i->str());
+  };
+  for (const std::string& line : lines_of(support::read_file(TVK_SOURCE_DIR "/README.md"))) {
+    if (line.rfind("## ", 0) == 0) in = line == "## Dependencies";
+    if (!in) continue;
+    if (line.rfind("| `", 0) == 0) {  // the package column: "| `tmux xvfb xauth` | ..."
+      const std::size_t open = line.find('`'), close = line.find('`', open + 1);
+      words(line.substr(open + 1, close - open - 1), table);
+    }
+    if (line.rfind("sudo apt-get install ", 0) == 0) {
+      installing = true;
+      words(line.substr(std::strlen("sudo apt-get install ")), install);
+    } else if (installing) {
+      words(line, install);
+    }
+    if (installing && (line.empty() || line.back() != '\\')) installing = false;
+  }
+  table.erase("clang");
+  EXPECT_EQ(table, setup) << "README.md's dependency table";
+  EXPECT_EQ(install, setup) << "README.md's apt-get line";
 }
 
 TEST(Docs, EverythingGivesTheProjectsVersion) {
