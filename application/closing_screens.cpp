@@ -178,8 +178,17 @@ void build_send_to(const SendToSettings& settings, std::array<cell, 1040>& out) 
           send_to_art[static_cast<std::size_t>(row * 44 + x)];
     }
   }
-  put_right(out, 13, settings.board, shade);
+  const auto grey = [](int, int) { return std::uint8_t{0x08}; };
   put_right(out, 14, "Tavolk WHQ", [](int, int) { return std::uint8_t{0x04}; });
+  if (!*settings.board && !*settings.phone && !*settings.username && !*settings.password) {
+    // Nothing says where to send it: tell the applicant rather than show an empty box.
+    put_right(out, 13, "no board set", shade);
+    put_right(out, 16, "no settings in tvkapp.ini",
+              [](int i, int) { return i < 15 ? std::uint8_t{0x08} : std::uint8_t{0x04}; });
+    put_right(out, 18, "see man tvkapp, FILES", grey);
+    return;
+  }
+  put_right(out, 13, settings.board, shade);
   // Its digits, with every separator as a small dot.
   char phone[sizeof settings.phone] = {};
   for (std::size_t i = 0; i + 1 < sizeof phone && settings.phone[i] != '\0'; ++i) {
@@ -189,7 +198,7 @@ void build_send_to(const SendToSettings& settings, std::array<cell, 1040>& out) 
   put_right(out, 16, phone, [&](int i, int) {
     return phone[i] == '\xFA' ? std::uint8_t{0x04} : std::uint8_t{0x08};
   });
-  put_right(out, 18, "Logon using", [](int, int) { return std::uint8_t{0x08}; });
+  put_right(out, 18, "Logon using", grey);
   put_login(out, 19, "username: ", settings.username);
   put_login(out, 20, "password: ", settings.password);
 }

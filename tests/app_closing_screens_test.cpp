@@ -192,12 +192,21 @@ TEST_F(ClosingScreens, SendToScreenShowsTheSettingsInTheRightBlock) {
   }
   for (int i = 800; i < 1040; ++i) EXPECT_EQ(img[static_cast<std::size_t>(i)], 0);
 
-  // Without settings the values are left out and the rest stands.
-  app::build_send_to({}, img);
-  EXPECT_EQ(text(13, 50, 30), std::string(30, ' '));
-  EXPECT_EQ(text(14, 50, 30), "          Tavolk WHQ          ");
+  // A value not set is left out and the rest stands.
+  app::build_send_to({"Cinder Vault", "", "", ""}, img);
   EXPECT_EQ(text(16, 50, 30), std::string(30, ' '));
   EXPECT_EQ(text(19, 50, 30), "          username:           ");
+
+  // With none set (no settings file found, or an empty one) the box says so.
+  app::build_send_to({}, img);
+  EXPECT_EQ(text(13, 50, 30), "         no board set         ");
+  EXPECT_EQ(text(14, 50, 30), "          Tavolk WHQ          ");
+  EXPECT_EQ(text(16, 50, 30), "  no settings in tvkapp.ini   ");
+  EXPECT_EQ(con::cell_attr(cell(52, 16)), 0x08);
+  EXPECT_EQ(con::cell_attr(cell(67, 16)), 0x04);
+  EXPECT_EQ(text(18, 50, 30), "    see man tvkapp, FILES     ");
+  EXPECT_EQ(text(19, 50, 30), std::string(30, ' '));
+  EXPECT_EQ(text(20, 50, 30), std::string(30, ' '));
 }
 
 class SettingsFile : public testing::Test {
