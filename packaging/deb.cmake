@@ -1,6 +1,8 @@
 # The Debian package: CPack makes it from the same install rules as cmake --install.
 # scripts/make-deb.sh configures a build for it (prefix /usr, settings in /etc) and runs
-# cpack -G DEB there.
+# cpack -G DEB there. cpack -G DEB in any other build packs under /usr too, but the settings
+# file is then /usr/etc/tvkapp.ini (where its programs look for it, beside their bin), not a
+# conffile, and the manual pages name the paths that build was configured with.
 #
 # Two packages: tvkview, the programs with the terminal and headless displays, and
 # tvkview-window, the window display's module, which alone needs SDL2 (and through it X11,
@@ -26,7 +28,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "included.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# The packages live under /usr whatever prefix the build has for cmake --install.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
