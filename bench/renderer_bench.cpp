@@ -10,8 +10,8 @@
 // all_floor is the floor for the same work: a byte scan plus the scroll copies the files need.
 //
 //   renderer_bench --benchmark_filter=^all   the whole corpus, one figure per row count (all:
-//                                            the best build this machine has; all_sse2,
-//                                            all_avx2, all_avx512: each build)
+//                                            runs written by the vector scan; all_portable: by
+//                                            the byte-at-a-time loop)
 //   renderer_bench --benchmark_filter=^read  the 1 MB JD-CH01 read from disk, and read and drawn
 #include <benchmark/benchmark.h>
 
@@ -128,13 +128,9 @@ void BM_File(benchmark::State& state, const ArtFile* a) {
   report(state, a->bytes, a->cells);
 }
 
-void BM_AllFiles(benchmark::State& state, view::RendererPath path) {
+void BM_AllFiles(benchmark::State& state, view::RendererScan scan) {
   const auto rows = static_cast<std::uint16_t>(state.range(0));
-  if (!view::renderer_path_runs(path)) {
-    state.SkipWithError("this build of the renderer is not in this program or not on this machine");
-    return;
-  }
-  view::renderer_path = path;
+  view::renderer_scan = scan;
   std::size_t bytes = 0;
   std::size_t cells = 0;
   for (const ArtFile& a : corpus) {
@@ -146,7 +142,7 @@ void BM_AllFiles(benchmark::State& state, view::RendererPath path) {
     benchmark::DoNotOptimize(view::renderer.video[0]);
     benchmark::ClobberMemory();
   }
-  view::renderer_path = view::best_renderer_path();
+  view::renderer_scan = view::RendererScan::kVector;
   report(state, bytes, cells);
 }
 
@@ -245,15 +241,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (ArtFile& a : corpus) count_scrolls(a);
-  // "all" reads with what this machine has best; the others with each build.
-  const std::pair<const char*, view::RendererPath> builds[] = {
-      {"all", view::best_renderer_path()},
-      {"all_sse2", view::RendererPath::kBaseline},
-      {"all_avx2", view::RendererPath::kAvx2},
-      {"all_avx512", view::RendererPath::kAvx512},
+  const std::pair<const char*, view::RendererScan> scans[] = {
+      {"all", view::RendererScan::kVector},
+      {"all_portable", view::RendererScan::kPortable},
   };
-  for (const auto& [name, path] : builds) {
-    benchmark::RegisterBenchmark(name, BM_AllFiles, path)
+  for (const auto& [name, scan] : scans) {
+    benchmark::RegisterBenchmark(name, BM_AllFiles, scan)
         ->Arg(25)
         ->Arg(50)
         ->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 // that size here, so the address sanitizer sees a write or read one cell outside it.
 //
 // Input: 8 bytes of renderer state (cursor, saved position, rows, store count, delay,
-// scrollback switch, which instructions ANSI_WRITE reads with, colours), then texts separated
+// scrollback switch, the vector scan or the portable loop for runs, colours), then texts separated
 // by NUL bytes, one ANSI_WRITE each.
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.saved_pos = static_cast<std::uint16_t>(data[2] | data[3] << 8);
   r.screen_rows = (data[4] & 1) ? 50 : 25;
   r.scrollback_off = static_cast<std::int16_t>((data[4] >> 1) & 1);
-  // SSE2 (or plain C++), AVX2 or AVX-512, where this machine has them.
-  const auto path = static_cast<view::RendererPath>((data[4] >> 2) % 3);
-  view::renderer_path = view::renderer_path_runs(path) ? path : view::RendererPath::kBaseline;
+  view::renderer_scan = (data[4] & 4) ? view::RendererScan::kPortable : view::RendererScan::kVector;
   r.scrollback_rows = static_cast<std::int16_t>(data[5] * 2);  // 0-510: full stores too
   r.output_delay = static_cast<std::int16_t>(data[6] % 4);
   r.fg_color = static_cast<std::int16_t>(data[7] & 0x0f);  // 8 to 15 as other callers leave it

@@ -2,7 +2,7 @@
 // texts from the same state must leave the same video memory, store, rows handed to the row
 // sink and renderer fields. The texts: the bundled art pack and the corpus as a file display
 // feeds them, and generated ones that reach the edges (runs across 16 and 64 bytes, sequences
-// at a text's end, long parameters, texts past the copied length, odd colours and cursors).
+// at a text's end, long parameters, long texts, odd colours and cursors).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/reference_renderer.h"
 #include "viewer/renderer.h"
+#include "viewer/renderer_scan.h"
 
 namespace {
 
@@ -118,30 +119,18 @@ void compare_files(const std::vector<std::filesystem::path>& files) {
   }
 }
 
-// Each way the renderer can read a text: SSE2 (or plain C++) everywhere, AVX2 and AVX-512
-// where the build and the machine have them.
-class RendererModel : public testing::TestWithParam<view::RendererPath> {
+// Each way the renderer writes runs of plain characters: the vector scan and the portable loop.
+class RendererModel : public testing::TestWithParam<view::RendererScan> {
  protected:
-  void SetUp() override {
-    if (!view::renderer_path_runs(GetParam()))
-      GTEST_SKIP() << "this build of the renderer is not in this program or not on this machine";
-    view::renderer_path = GetParam();
-  }
-  void TearDown() override { view::renderer_path = view::best_renderer_path(); }
+  void SetUp() override { view::renderer_scan = GetParam(); }
+  void TearDown() override { view::renderer_scan = view::RendererScan::kVector; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, RendererModel,
-                         testing::Values(view::RendererPath::kBaseline, view::RendererPath::kAvx2,
-                                         view::RendererPath::kAvx512),
-                         [](const testing::TestParamInfo<view::RendererPath>& p) {
-                           switch (p.param) {
-                             case view::RendererPath::kAvx2:
-                               return "Avx2";
-                             case view::RendererPath::kAvx512:
-                               return "Avx512";
-                             default:
-                               return "Baseline";
-                           }
+INSTANTIATE_TEST_SUITE_P(Scans, RendererModel,
+                         testing::Values(view::RendererScan::kVector,
+                                         view::RendererScan::kPortable),
+                         [](const testing::TestParamInfo<view::RendererScan>& p) {
+                           return p.param == view::RendererScan::kVector ? "Vector" : "Portable";
                          });
 
 TEST_P(RendererModel, TheArtPackDrawsAsTheModelDrawsIt) {
@@ -157,6 +146,33 @@ TEST_P(RendererModel, TheArtPackDrawsAsTheModelDrawsIt) {
 TEST_P(RendererModel, TheCorpusDrawsAsTheModelDrawsIt) {
   if (const std::string why = support::corpus_missing(); !why.empty()) GTEST_SKIP() << why;
   compare_files(support::corpus_files(support::corpus_dir()));
+}
+
+// The vector scan against the byte classes: every byte value in every place of the 16 bytes
+// looked at together and past them, with the room ending before it, on it or after it. The run
+// must stop where the bytes say, and the cells past it must keep what they held.
+TEST(RendererScan, RunsEndWhereTheByteClassesSay) {
+  constexpr cell kOld = 0x5a5a;
+  constexpr cell kAttr = 0x1e00;
+  for (int b = 0; b < 256; ++b) {
+    for (int place = 0; place < 40; ++place) {
+      std::string text(48, 'x');
+      text[static_cast<std::size_t>(place)] = static_cast<char>(b);
+      const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+      const int stop = view::kByteClass.of[b] == view::kWrite ? 48 : place;
+      for (const int room : {place, place + 1, 48}) {
+        if (room == 0) continue;
+        std::vector<cell> cells(64, kOld);
+        const int n = view::put_plain_run(cells.data(), s, room, kAttr);
+        ASSERT_EQ(n, std::min(stop, room)) << "byte " << b << " at " << place << ", room " << room;
+        for (int c = 0; c < 64; ++c) {
+          const cell want = c < n ? static_cast<cell>(kAttr | s[c]) : kOld;
+          ASSERT_EQ(cells[static_cast<std::size_t>(c)], want)
+              << "cell " << c << ", byte " << b << " at " << place << ", room " << room;
+        }
+      }
+    }
+  }
 }
 
 // Texts made of the pieces art is made of, and of the ones that reach the renderer's edges.
@@ -250,9 +266,9 @@ view::Renderer odd_start(std::mt19937& random) {
   return r;
 }
 
-// Texts at the corners of reading by a list of stops, from the top and from near the bottom of
+// Texts at the corners of the scan and of sequences, from the top and from near the bottom of
 // the screen.
-TEST_P(RendererModel, TextsAtTheListsCornersDrawAsTheModelDrawsThem) {
+TEST_P(RendererModel, TextsAtTheCornersDrawAsTheModelDrawsThem) {
   const std::string plain62(62, 'x');
   const std::vector<std::string> texts = {
       "\x1b[1\x1b[31mAB",                // a final byte that is the ESC of another "ESC ["

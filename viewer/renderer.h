@@ -32,13 +32,11 @@ using RowSink = void (*)(const con::cell* row);
 extern RowSink row_sink;
 extern con::cell scrollback_store[kScrollbackRows][con::kColumns];
 
-// The instructions ANSI_WRITE reads texts with: SSE2 (or plain C++ off x86-64), AVX2 with BMI
-// (x86-64-v3), or AVX-512 (F, BW, VL, VBMI2) besides. Set at start to the best the machine has;
-// tests set it to compare them. Each needs what the one before it needs.
-enum class RendererPath { kBaseline, kAvx2, kAvx512 };
-RendererPath best_renderer_path();
-bool renderer_path_runs(RendererPath path);  // in this build, on this machine
-extern RendererPath renderer_path;
+// How ANSI_WRITE writes runs of plain characters: with the vector scan (16 at a time with SSE2
+// on x86-64), or a byte at a time as any machine does. Both give the same cells; tests and the
+// benchmark set it to compare them.
+enum class RendererScan { kVector, kPortable };
+extern RendererScan renderer_scan;
 
 // Start values, an empty store.
 void renderer_reset();
