@@ -24,9 +24,6 @@ constexpr int kLastCell = 65535;  // the cursor saturates here rather than wrap
 constexpr int kSlots = 10;        // parameter slots of one sequence
 constexpr int kDelayEvery = 20;   // bytes of text per possible output-delay wait
 
-// PC colour of each ANSI colour (black red green yellow blue magenta cyan white).
-constexpr std::int16_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr bool is_digit(unsigned char c) {
   return static_cast<unsigned>(c - '0') <= 9;
 }
@@ -75,8 +72,8 @@ constexpr auto kSgr = [] {
   t.code[1] = {~field(kBright, 0xffff), field(kBright, 8)};
   t.code[5] = {~field(kBlink, 0xffff), field(kBlink, 1)};
   for (int c = 0; c < 8; ++c) {
-    t.code[30 + c] = {~field(kFg, 0xffff), field(kFg, kAnsiToPc[c])};
-    t.code[40 + c] = {~field(kBg, 0xffff), field(kBg, kAnsiToPc[c])};
+    t.code[30 + c] = {~field(kFg, 0xffff), field(kFg, con::ansi_to_pc(c))};
+    t.code[40 + c] = {~field(kBg, 0xffff), field(kBg, con::ansi_to_pc(c))};
   }
   return t;
 }();
