@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "console/dos_names.h"
 #include "console/dos_path.h"
+#include "console/zip_pack.h"
 
 namespace con {
 
@@ -131,13 +134,69 @@ void print_help(const ProgramInfo& program, std::FILE* out) {
                program.more_help);
 }
 
-bool command_line_path(const char* arg, std::string& dos_path, std::string& error) {
-  struct stat st;
-  if (stat(arg, &st) != 0) {
-    error = std::string("cannot open '") + arg + "': " + std::strerror(errno);
+namespace {
+
+// A host path to a file or directory inside a zip pack, as it stands: the name of the pack's
+// entry in DOS form (its 8.3 name for a file; a directory ends in '/'). False with a message
+// when the pack does not hold it.
+bool pack_entry_path(const std::string& host, std::string& path, std::string& error) {
+  PackPath pack;
+  if (!split_pack_path(host, pack)) return false;
+  std::string inside = pack.inside;
+  const bool as_directory = inside.empty() || inside.back() == '/';
+  while (!inside.empty() && inside.back() == '/') inside.pop_back();
+  if (inside.empty()) {
+    path = pack.zip + "/";
+    return true;
+  }
+  const std::size_t slash = inside.rfind('/');
+  const std::string parent = slash == std::string::npos ? "" : inside.substr(0, slash);
+  const std::string name = inside.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::vector<PackEntry> entries;
+  if (!pack_files({pack.zip, parent}, entries, error)) return false;
+  std::vector<std::string> names;
+  for (const PackEntry& e : entries) names.push_back(e.name);
+  const DirectoryNames listed(names);
+  const std::size_t i = listed.find(name);
+  if (i == DirectoryNames::npos) {
+    error = std::strerror(ENOENT);
     return false;
   }
+  bool file = false;
+  for (const PackEntry& e : entries) file = file || (e.file && e.name == listed.host_name(i));
+  if (file && as_directory) {
+    error = std::strerror(ENOTDIR);
+    return false;
+  }
+  path = pack.zip + "/" + (parent.empty() ? "" : parent + "/") +
+         (file ? listed.name83(i) : listed.host_name(i) + "/");
+  return true;
+}
+
+}  // namespace
+
+bool command_line_path(const char* arg, std::string& dos_path, std::string& error) {
   std::string path = arg;
+  struct stat st;
+  bool found = stat(arg, &st) == 0;
+  bool in_pack = false;
+  if (!found) {
+    // Not there as typed: taken as a DOS path is (backslashes, any case, 8.3 names, a zip
+    // pack standing for a directory).
+    const int typed_error = errno;
+    const std::string host = host_path(arg);
+    std::string pack_message;
+    if (!host.empty() && stat(host.c_str(), &st) == 0) {
+      path = host;
+      found = true;
+    } else if (pack_entry_path(host, path, pack_message)) {
+      in_pack = true;
+    } else {
+      error = std::string("cannot open '") + arg +
+              "': " + (pack_message.empty() ? std::strerror(typed_error) : pack_message);
+      return false;
+    }
+  }
   // A DOS path would take a leading "~" for the home directory and "X:" for a drive; a name
   // given here that starts so is a name in the current directory.
   const std::size_t first_end = path.find('/');
@@ -145,7 +204,9 @@ bool command_line_path(const char* arg, std::string& dos_path, std::string& erro
     path = "./" + path;
   }
   std::string name;
-  if (S_ISDIR(st.st_mode)) {
+  if (in_pack) {
+    // The name is already the one the pack's listing gives.
+  } else if (S_ISDIR(st.st_mode)) {
     if (path.back() != '/') path += '/';
   } else {
     const std::size_t slash = path.rfind('/');

@@ -2,6 +2,7 @@
 // to start with, and the wrong arguments that end it before it starts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "tests/support/files.h"
+#include "tests/support/zip.h"
 #include "viewer/command_line.h"
 #include "viewer/fader.h"
 #include "viewer/main_loop.h"
@@ -82,9 +84,22 @@ TEST_F(ViewerCommandLine, DirectoryIsListed) {
   }
 }
 
+// The DOS form of a host path: backslashes between its parts.
+std::string backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
 TEST_F(ViewerCommandLine, FileIsShownAtOnceAndEscGoesBackToItsList) {
+  ASSERT_TRUE(
+      support::write_zip(dir_ / "PACK.ZIP", {{.path = "ART/"},
+                                             {.path = "ART/Owl Night.ans", .data = "an owl\n"},
+                                             {.path = "ART/BAT.ANS", .data = "a bat\n"}}));
+  std::string upper_dir = dir_.string();
+  for (char& c : upper_dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct Case {
-    std::string file;
+    std::string path;
     const char* shown;  // the file's first row
     const char* mask;   // the list's mask: the file's extension
     int count;          // files in that list
@@ -92,13 +107,21 @@ TEST_F(ViewerCommandLine, FileIsShownAtOnceAndEscGoesBackToItsList) {
     int highlight_row;
     const char* highlighted;
   } cases[] = {
-      {"PIC5.TVK", "picture five", "*.TVK", 7, 5, 19, "PIC5.TVK    "},
+      {(dir_ / "PIC5.TVK").string(), "picture five", "*.TVK", 7, 5, 19, "PIC5.TVK    "},
       // A long name is listed under its 8.3 alias, and the mask follows it.
-      {"Long Name.ans", "long and lower", "*.ANS", 2, 0, 16, "LONGNA~1.ANS"},
+      {(dir_ / "Long Name.ans").string(), "long and lower", "*.ANS", 2, 0, 16, "LONGNA~1.ANS"},
+      // Paths as the directory field takes them: any case, 8.3 names, backslashes.
+      {upper_dir + "/pic5.tvk", "picture five", "*.TVK", 7, 5, 19, "PIC5.TVK    "},
+      {(dir_ / "longna~1.ans").string(), "long and lower", "*.ANS", 2, 0, 16, "LONGNA~1.ANS"},
+      {backslashed((dir_ / "Pic5.Tvk").string()), "picture five", "*.TVK", 7, 5, 19,
+       "PIC5.TVK    "},
+      // Through a zip pack, to an entry of a directory in it.
+      {(dir_ / "pack.zip/art/OWLNIG~1.ANS").string(), "an owl", "*.ANS", 2, 1, 17, "OWLNIG~1.ANS"},
+      {(dir_ / "PACK.ZIP/ART/Owl Night.ans").string(), "an owl", "*.ANS", 2, 1, 17, "OWLNIG~1.ANS"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const std::string path = (dir_ / c.file).string();
+    SCOPED_TRACE(c.path);
+    const std::string& path = c.path;
     // Showing at once: the first key is read by the file's browse.
     EXPECT_EQ(run({path}, "snap:" + (dir_ / "shown.txt").string() + " Down"), 3);
     EXPECT_NE(support::read_file(dir_ / "shown.txt").find(std::string("\n") + c.shown + " "),
@@ -115,13 +138,35 @@ TEST_F(ViewerCommandLine, FileIsShownAtOnceAndEscGoesBackToItsList) {
   }
 }
 
+TEST_F(ViewerCommandLine, APackOrADirectoryInOneIsListed) {
+  ASSERT_TRUE(support::write_zip(dir_ / "PACK.ZIP", {{.path = "ONE.ANS", .data = "1\n"},
+                                                     {.path = "sub/TWO.ANS", .data = "2\n"}}));
+  struct Case {
+    std::string arg, directory;
+    int count;
+  } cases[] = {
+      {(dir_ / "PACK.ZIP").string(), backslashed((dir_ / "PACK.ZIP").string()) + "\\", 1},
+      {(dir_ / "pack.zip/").string(), backslashed((dir_ / "PACK.ZIP").string()) + "\\", 1},
+      {(dir_ / "pack.zip/SUB").string(), backslashed((dir_ / "PACK.ZIP/sub").string()) + "\\", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    EXPECT_EQ(run({c.arg}), 3);
+    EXPECT_EQ(main_loop.directory, c.directory);
+    EXPECT_EQ(main_loop.count, c.count);
+  }
+}
+
 TEST_F(ViewerCommandLine, WrongArgumentsEndWithAMessageAndStatusTwo) {
+  ASSERT_TRUE(support::write_zip(dir_ / "PACK.ZIP", {{.path = "ONE.ANS", .data = "1\n"}}));
   const std::string dir = dir_.string();
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{dir + "/missing.ans"}, "tvkview: cannot open '" + dir + "/missing.ans': No such file"},
+      {{dir + "/PACK.ZIP/TWO.ANS"}, "tvkview: cannot open '" + dir + "/PACK.ZIP/TWO.ANS': No such"},
+      {{dir + "/PACK.ZIP/ONE.ANS/"}, "tvkview: cannot open '" + dir + "/PACK.ZIP/ONE.ANS/': Not a"},
       {{dir, dir + "/PIC5.TVK"}, "tvkview: one path at most: '" + dir + "' and '"},
       {{"--bogus"}, "tvkview: unknown option '--bogus'"},
       {{"-x", dir}, "tvkview: unknown option '-x'"},

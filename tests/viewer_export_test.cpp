@@ -17,6 +17,7 @@
 #include "console/vga_dac.h"
 #include "tests/support/files.h"
 #include "tests/support/sauce.h"
+#include "tests/support/zip.h"
 #include "viewer/export.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
@@ -118,6 +119,15 @@ TEST_F(ExportTest, ErrorsEndWithStatusTwoAndWriteNothing) {
   EXPECT_EQ(run_tvkview("--export=" + (dir_ / "out.gif").string() + " " + dos("SECRET.ANS")), 2);
   EXPECT_EQ(run_tvkview("--ice=maybe --export=" + out + " " + dos("SECRET.ANS")), 2);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// A file given through a zip pack, in any case, is drawn as one on disk is.
+TEST_F(ExportTest, AnEntryOfAPackIsExported) {
+  if (!fs::exists(TVK_BINARY_DIR "/viewer/tvkview")) GTEST_SKIP() << "tvkview not built";
+  ASSERT_TRUE(support::write_zip(dir_ / "PACK.ZIP", {{.path = "SUB/OWL.ANS", .data = "an owl\n"}}));
+  const std::string out = (dir_ / "out.ans").string();
+  EXPECT_EQ(run_tvkview("--export=" + out + " " + dos("pack.zip/sub/owl.ans")), 0);
+  EXPECT_NE(support::read_file(out).find("an owl"), std::string::npos);
 }
 
 // What tvkview says when the picture cannot be written: one line naming the file once.

@@ -76,7 +76,8 @@ const con::ProgramInfo tvkview_program{
     .summary =
         "Browses the ANSI art files of DIR (without one: the program's own directory,\n"
         "or the current one when it was found through PATH); given a FILE, lists its\n"
-        "directory with the file highlighted and shows it at once.",
+        "directory with the file highlighted and shows it at once. Both may be typed as\n"
+        "DOS paths (any case, 8.3 names, backslashes) and may go through a zip pack.",
     .operands = "[DIR | FILE]",
     .max_operands = 1,
     .options = kOptions,
