@@ -595,7 +595,7 @@ TEST_F(ViewerMainTest, HelpBoxRestoresTheScreen) {
 
   // Keys other than Esc do nothing while the box is up.
   ASSERT_FALSE(run("Down Down Down Down Down F1 Up Enter F2 F6 \"x\""));
-  EXPECT_EQ(text(33, 4, 17), "Tavolk View v0.92");
+  EXPECT_EQ(text(33, 4, 17), "Tavolk View v" TVK_VERSION);
   for (int row = 1; row <= 25; ++row) {
     if (row >= 3 && row <= 9) continue;
     for (int c = 1; c <= 80; ++c) {
@@ -867,7 +867,7 @@ TEST_F(ZipPackTest, DamagedEncryptedAndTooLargeSayWhy) {
 TEST_F(ViewerMainTest, EscEndsBehindTheClosingScreen) {
   write_pictures(2);
   ASSERT_TRUE(run("Down Esc"));
-  EXPECT_EQ(text(32, 2, 17), "Tavolk View v0.92");
+  EXPECT_EQ(text(32, 2, 17), "Tavolk View v" TVK_VERSION);
   EXPECT_EQ(con::machine.video.cursor_shape, con::CursorShape::normal);
   EXPECT_EQ(con::machine.video.cursor_x, 0);
   EXPECT_EQ(con::machine.video.cursor_y, 9);
@@ -1003,7 +1003,7 @@ TEST_F(ViewerInTmux, StartMoveShowBrowseAndLeave) {
   keys("Escape");
   ASSERT_TRUE(wait_for("DONE")) << screen();
   const std::string text = screen();
-  EXPECT_NE(text.find("Tavolk View v0.92"), std::string::npos) << text;
+  EXPECT_NE(text.find("Tavolk View v" TVK_VERSION), std::string::npos) << text;
   EXPECT_NE(text.find("Crysoph (Tavolk)"), std::string::npos) << text;
   EXPECT_EQ(tmux("display -p '#{cursor_flag}'"), "1\n") << "cursor left hidden";
 }

@@ -108,7 +108,7 @@ TEST_F(ScreensTest, HelpBoxLayoutAndColours) {
 
   // Key names light blue, "=" light grey; every text starts light blue and blue, ends blue
   // and light blue, and is dark grey between with every lower-case i light grey.
-  expect_text(33, 4, "Tavolk View v0.92", "918888-8788-88819");
+  expect_text(33, 4, "Tavolk View v" TVK_VERSION, "918888-8788-88819");
   expect_text(5, 7, "F1=This Screen", "99791788888819");
   expect_text(22, 7, "F2=Changes Video Mode (x25/x50)", "9979188888887888888888888888819");
   expect_text(55, 7, "F3=Output Speed (0-99)", "9979188888888888888819");
@@ -165,7 +165,7 @@ TEST_F(ScreensTest, ClosingScreen) {
   EXPECT_NE(row_text(1).find('\xfa'), std::string::npos);
   EXPECT_NE(row_text(1).find('\xc4'), std::string::npos);
 
-  expect_text(32, 2, "Tavolk View v0.92", "999999-9899-99999");  // each i dark grey
+  expect_text(32, 2, "Tavolk View v" TVK_VERSION, "999999-9899-99999");  // each i dark grey
 
   // Three centred credit lines, each with the group behind the handle.
   const char* handles[] = {"Crysoph", "Nyxe", "Vorlac"};

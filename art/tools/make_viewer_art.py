@@ -11,6 +11,7 @@ line feeds to go down, ESC [ r ; c H, ESC [ s / ESC [ u, and SGR codes of at mos
 """
 import os
 import random
+import re
 import sys
 
 ESC = "\x1b"
@@ -337,7 +338,16 @@ def schemed(cv, row, col, s, skip_spaces):
         cv.put(row, col + i, ch, attr_of(colour))
 
 
-HELP_TITLE = "Tavolk View v0.92"
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def project_version():
+    """The version the build gives the programs: project(... VERSION x) of CMakeLists.txt."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\([^)]*\bVERSION\s+([0-9.]+)", f.read()).group(1)
+
+
+HELP_TITLE = "Tavolk View v" + project_version()
 HELP_CREDIT = "Coded by Crysoph and Nyxe  \xfa  Layout by Vorlac  \xfa  of Tavolk"
 HELP_KEYS = [
     (7, [(5, "F1", "This Screen"), (22, "F2", "Changes Video Mode (x25/x50)"),
@@ -384,7 +394,7 @@ def help_box():
 
 # ---------------------------------------------------------------- the closing screen
 
-CLOSING_TITLE = "Tavolk View v0.92"
+CLOSING_TITLE = HELP_TITLE
 CLOSING_CREDITS = [
     ("code", "Crysoph"),
     ("code", "Nyxe"),
@@ -559,5 +569,4 @@ if __name__ == "__main__":
     if "--preview" in sys.argv:
         preview()
     else:
-        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-        write_cpp(os.path.join(root, "viewer", "artwork.cpp"))
+        write_cpp(os.path.join(ROOT, "viewer", "artwork.cpp"))
