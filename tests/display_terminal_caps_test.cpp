@@ -167,8 +167,9 @@ Allowed allowed_for(const char* term, bool truecolor) {
   const bool colon = rgb && expand(cap("setaf"), 0x123456).find(':') != std::string::npos;
   del_curterm(cur_term);
   if (queried) {
-    // The questions themselves: DECRQSS of a 24-bit background, DECRQM 2026, DA1.
-    a.add("\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[?2026$p\x1b[c");
+    // The questions themselves: DECRQSS of a 24-bit background, XTVERSION, a palette
+    // colour (OSC 4), DECRQM 2026, DA1.
+    a.add("\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[>0q\x1b]4;1;?\x1b\\\x1b[?2026$p\x1b[c");
     // The status request (DSR) after a frame: its answer says the terminal took the frame.
     a.add("\x1b[5n");
   }

@@ -14,6 +14,8 @@
 
 namespace {
 
+using con::term::ColourMode;
+
 const std::string kProbe = std::string(TVK_BINARY_DIR) + "/tests/terminal_probe";
 
 bool has_xterm_256color() {
@@ -110,6 +112,91 @@ TEST(TerminalQuery, SynchronizedUpdatesEndOnlyWhereTheyStarted) {
   }
   EXPECT_GT(started, 0) << "the answer turned synchronized updates on";
   EXPECT_EQ(open, 0);
+}
+
+// Whether the terminal was left to blink the probe's blinking B itself: an SGR 5 (not the 5
+// of 38;5 or 48;5) sets the colours it is written in.
+bool terminal_blinks_b(const std::string& out) {
+  for (std::size_t at = out.find("mB"); at != std::string::npos; at = out.find("mB", at + 1)) {
+    const std::size_t start = out.rfind("\x1b[", at);
+    std::vector<std::string> params;
+    std::string param;
+    for (std::size_t i = start + 2; i < at; ++i) {
+      if (out[i] == ';') {
+        params.push_back(param);
+        param.clear();
+      } else {
+        param += out[i];
+      }
+    }
+    params.push_back(param);
+    for (std::size_t i = 0; i < params.size(); ++i)
+      if (params[i] == "5" && (i == 0 || (params[i - 1] != "38" && params[i - 1] != "48")))
+        return true;
+  }
+  return false;
+}
+
+int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The probe on a pseudo-terminal that answers the start-up questions as each terminal does
+// (or not at all): the colours its yellow on blue comes in, whether its blinking B is left
+// to the terminal or drawn again at every phase, and the palette given back at the end.
+TEST(TerminalQuery, ColoursAndBlinkFollowWhatTheTerminalAnswers) {
+  if (access(kProbe.c_str(), X_OK) != 0) GTEST_SKIP() << "terminal_probe not built";
+  const std::string osc4_st = "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\";
+  const std::string osc4_bel = "\x1b]4;1;rgb:cdcd/0000/0000\a";
+  struct Case {
+    const char* term;
+    std::string answers;
+    const char* probe;  // the SGR the probe's first word is written in
+    bool terminal_blinks;
+  };
+  const Case cases[] = {
+      // xterm: DECRQSS, XTVERSION, its palette, DECRQM (2026 unknown), DA1 as a VT420.
+      {"xterm",
+       "\x1bP1$r0;48:2:1:2:3m\x1b\\\x1bP>|XTerm(379)\x1b\\" + osc4_st +
+           "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+       "38;2;255;255;85;48;2;0;0;170mPROBE", true},
+      {"xterm", "", "1;33;44mPROBE", false},
+      // mlterm: no DECRQSS, but its name.
+      {"mlterm", "\x1bP>|mlterm(3.9.3)\x1b\\" + osc4_st + "\x1b[?63;1;2;3;4;7;29c",
+       "38;2;255;255;85;48;2;0;0;170mPROBE", true},
+      {"mlterm", "", "1;33;44mPROBE", false},
+      // rxvt-unicode: its palette with BEL and DA1 as a VT100 with AVO; it shows no blink.
+      {"rxvt-unicode-256color", osc4_bel + "\x1b[?1;2c", "38;2;255;255;85;48;2;0;0;170mPROBE",
+       false},
+      {"rxvt-unicode-256color", "", "38;5;227;48;5;19mPROBE", false},
+      // st: DA1 as a VT102.
+      {"st-256color", osc4_bel + "\x1b[?6c", "38;2;255;255;85;48;2;0;0;170mPROBE", true},
+      // A terminal that only tells its palette: the palette is set to the VGA colours.
+      {"xterm-256color", osc4_st + "\x1b[?62;22c", "93;44mPROBE", false},
+      // tmux passes blink on to the terminal it runs in.
+      {"tmux-256color", "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", "38;5;227;48;5;19mPROBE", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.answers.empty() ? " without answers" : ""));
+    con::term::TermCaps caps;
+    std::string error;
+    if (!con::term::load_caps(c.term, caps, error) || caps.colour == ColourMode::truecolor)
+      GTEST_SKIP() << "no terminfo for " << c.term << " (ncurses-term)";
+    std::vector<support::PtyKey> keys = {{"PROBE", "", 0, 1200}, {"PROBE", "q"}};
+    if (!c.answers.empty()) keys.insert(keys.begin(), {"\x1b[c", c.answers});
+    const support::PtyRun run = support::run_on_pty(
+        {kProbe}, {std::string("TERM=") + c.term, "COLORTERM=", "LANG=C.UTF-8"}, keys);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find(c.probe), std::string::npos) << "colours";
+    EXPECT_EQ(terminal_blinks_b(run.output), c.terminal_blinks);
+    // Drawn, hidden and drawn again in 1.2 s where the display blinks it.
+    EXPECT_EQ(count(run.output, "\x1b[10;1H") >= 3, !c.terminal_blinks);
+    const bool palette = std::string(c.probe) == "93;44mPROBE";
+    EXPECT_EQ(run.output.find(";11;rgb:ff/ff/55") != std::string::npos, palette);
+    EXPECT_EQ(run.output.find("\x1b]104\x1b\\") != std::string::npos, palette) << "given back";
+  }
 }
 
 }  // namespace

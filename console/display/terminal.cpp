@@ -66,32 +66,25 @@ class TerminalDisplay final : public Display {
     if (glyphs_.uses_acs) enter += caps_.acs_enable;
     if (!tty_open(fds_, enter, leave_string(), error)) return false;
     open_ = true;
-    // A terminal that answers DA1 is asked what its description does not say.
+    // A terminal that answers DA1 is asked what its description does not say: whether it
+    // takes 24-bit colour, who it is, whether it tells its palette.
+    described_ = mode;
+    term_name_ = term_name != nullptr ? term_name : "";
     if (caps_.can_query && !caps_.palette_slots) {
-      ask_truecolor_ = mode == ColourMode::xterm256;
-      const char* query = terminal_query(ask_truecolor_, !caps_.sync);
+      const char* query = terminal_query(mode != ColourMode::mono, !caps_.sync);
       if (*query != '\0') {
         tty_write(query, std::strlen(query));
         read_answers();
-      } else {
-        ask_truecolor_ = false;
       }
     }
-    if (answers_.truecolor()) {
-      mode = ColourMode::truecolor;
-      ask_truecolor_ = false;
-    }
     if (answers_.sync()) caps_.sync = true;
-    tty_set_leave(leave_string());
     writer_.set_caps(caps_);
     writer_.set_glyphs(glyphs_);
-    writer_.set_mode(mode);
     add_terminfo_keys(keys_, nullptr, fds_.out);
     esc_timeout_us_ = esc_timeout_us(std::getenv("ESCDELAY"));
-    FrameTraits traits = terminfo_frame_traits(nullptr, fds_.out);
-    // The Linux console shows its blink attribute as a bright background.
-    traits.blinks = !caps_.blink.empty() && !caps_.palette_slots;
-    writer_.set_traits(traits);
+    writer_.set_traits(terminfo_frame_traits(nullptr, fds_.out));
+    apply_choice();
+    tty_set_leave(leave_string());
     link_.start(caps_.can_query && !caps_.palette_slots && ask_status());
     update_size();
     return true;
@@ -238,7 +231,10 @@ class TerminalDisplay final : public Display {
     } else {
       // On the main screen again, the last screen stays above the prompt as it did on DOS.
       out_.clear();
-      final_screen(m, writer_.mode(), out_, caps_, glyphs_);
+      // The palette set for the program is the terminal's own again.
+      const ColourMode mode =
+          writer_.mode() == ColourMode::osc_palette ? described_ : writer_.mode();
+      final_screen(m, mode, out_, caps_, glyphs_);
       tty_write(out_.data(), out_.size());
     }
     tty_release();
@@ -249,7 +245,8 @@ class TerminalDisplay final : public Display {
   // What gives the terminal back: the frame's modes undone, then the main screen. A
   // synchronized update is ended only while a frame that started one is on its way.
   std::string leave_string() const {
-    std::string s = caps_.palette_reset;
+    std::string s =
+        writer_.mode() == ColourMode::osc_palette ? kPaletteResetOsc : caps_.palette_reset;
     if (caps_.sync && sync_open_) s += "\x1b[?2026l";
     s += caps_.sgr0 + caps_.cursor_default + caps_.cursor_show;
     if (glyphs_.uses_acs) s += caps_.acs_off;
@@ -288,18 +285,28 @@ class TerminalDisplay final : public Display {
     }
   }
 
+  // The colours and the blink the answers so far call for. A mode with palette slots puts
+  // the terminal's palette back on the way out.
+  void apply_choice() {
+    // The Linux console shows its blink attribute as a bright background.
+    const bool lists_blink = !caps_.blink.empty() && !caps_.palette_slots;
+    const TerminalChoice choice =
+        choose_for_terminal(described_, lists_blink, term_name_.c_str(), answers_);
+    writer_.set_blinks(choice.blinks);
+    if (choice.colour == writer_.mode()) return;
+    writer_.set_mode(choice.colour);
+    tty_set_leave(leave_string());
+  }
+
   // An answer that came after the wait still counts.
   void late_answers(const std::uint8_t* bytes, std::size_t n) {
     if (answers_.done()) return;
+    const int before = answers_.answers();
     answers_.take(bytes, n);
-    if (ask_truecolor_ && answers_.truecolor()) {
-      ask_truecolor_ = false;
-      writer_.set_mode(ColourMode::truecolor);
-    }
-    if (answers_.sync() && !caps_.sync) {
-      caps_.sync = true;
-      tty_set_leave(leave_string());
-    }
+    if (answers_.answers() == before) return;
+    if (answers_.sync() && !caps_.sync) caps_.sync = true;
+    apply_choice();
+    tty_set_leave(leave_string());
   }
 
   void update_size() {
@@ -368,8 +375,7 @@ class TerminalDisplay final : public Display {
 
   // A fade on a slow link has not stood still long enough to be shown.
   bool settling(std::uint64_t now) const {
-    return link_.slow() && writer_.mode() != ColourMode::linux_palette &&
-           now - dac_changed_us_ < kFadeSettleUs;
+    return link_.slow() && !palette_mode(writer_.mode()) && now - dac_changed_us_ < kFadeSettleUs;
   }
 
   // The last frame written and the terminal's answers to it taken, so that none reaches the
@@ -428,7 +434,8 @@ class TerminalDisplay final : public Display {
   GlyphSet glyphs_;
   std::uint8_t input_codes_[128];  // typed text in a set of one byte per character
   QueryAnswers answers_;
-  bool ask_truecolor_ = false;  // 24-bit colours wait for the terminal's answer
+  ColourMode described_ = ColourMode::truecolor;  // the colours the description gives
+  std::string term_name_;
   FrameWriter writer_;
   OutBuffer out_;
   Link link_;

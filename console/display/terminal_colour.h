@@ -15,8 +15,22 @@ namespace con::term {
 // bright foregrounds; mono shows light backgrounds in reverse video and bright text in bold.
 // linux_palette is the Linux console's way: cells name one of 16 palette slots, and the slots
 // are programmed with the DAC colours (ESC ] P), so a palette fade is 16 slot changes instead
-// of a repaint.
-enum class ColourMode : std::uint8_t { truecolor, xterm256, ansi16, ansi8, mono, linux_palette };
+// of a repaint. osc_palette is the same through xterm's OSC 4 on a terminal that tells its
+// palette, with the 16 colours of aixterm.
+enum class ColourMode : std::uint8_t {
+  truecolor,
+  xterm256,
+  ansi16,
+  ansi8,
+  mono,
+  linux_palette,
+  osc_palette
+};
+
+// Cells name palette slots, and the slots take the DAC's colours.
+constexpr bool palette_mode(ColourMode mode) {
+  return mode == ColourMode::linux_palette || mode == ColourMode::osc_palette;
+}
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -34,8 +48,8 @@ Rgb xterm256_rgb(int index);
 
 // What a terminal is told for one colour: packed 0xRRGGBB in truecolor, the index in
 // xterm256, the ANSI colour 0-15 in ansi16 and ansi8 (0-7 for an ansi8 background), the grey
-// level 0-3 in mono. Two colours with the same key look the same on that terminal. (In
-// linux_palette the key of an attribute colour is the colour itself.)
+// level 0-3 in mono. Two colours with the same key look the same on that terminal. (In the
+// palette modes the key of an attribute colour is the colour itself.)
 std::uint32_t colour_key(ColourMode mode, Rgb c, bool background = false);
 
 // Grey levels of mono: 0 black, 1 dark, 2 light, 3 bright.

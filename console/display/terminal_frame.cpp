@@ -20,7 +20,7 @@ struct ColourKeys {
 ColourKeys palette_keys(const Machine& m, ColourMode mode) {
   ColourKeys keys;
   for (int c = 0; c < 16; ++c) {
-    if (mode == ColourMode::linux_palette) {
+    if (palette_mode(mode)) {
       keys.fg[c] = keys.bg[c] = static_cast<std::uint32_t>(c);
     } else if (mode == ColourMode::mono) {
       // The grey level, and the colour itself above it: text in its own background colour
@@ -101,6 +101,19 @@ void put_colour(const TermCaps& caps, ColourMode mode, bool background, std::uin
       for (int shift = 16; shift >= 0; shift -= 8) {
         params[n++] = sep;
         n += put_uint(key >> shift & 0xff, params + n);
+      }
+      return;
+    }
+    case ColourMode::osc_palette: {
+      // The 16 slots as aixterm numbers them, where the description has no more than 8.
+      const int slot = ansi_slot(static_cast<int>(key & 15));
+      const std::string& p = (background ? caps.bg_param : caps.fg_param)[slot];
+      if (!p.empty()) {
+        put_param(p, params, n);
+      } else {
+        if (n > 0) params[n++] = ';';
+        const int base = (background ? 40 : 30) + (slot >= 8 ? 60 : 0);
+        n += put_uint(static_cast<unsigned>(base + (slot & 7)), params + n);
       }
       return;
     }
@@ -257,6 +270,7 @@ int FrameWriter::written_rows(const Machine& m, int rows, int& last) {
 std::uint32_t FrameWriter::black_key() const {
   switch (mode_) {
     case ColourMode::linux_palette:
+    case ColourMode::osc_palette:
     case ColourMode::mono:
       return 0;
     default:
@@ -298,7 +312,7 @@ void FrameWriter::put_colours(const Shown& now, const Glyph& g, OutBuffer& out) 
 
 // The marker that rows are hidden above (up) or below, in black on light grey.
 void FrameWriter::put_marker(int x, int y, bool up, OutBuffer& out) {
-  const bool indexed = mode_ == ColourMode::linux_palette || mode_ == ColourMode::mono;
+  const bool indexed = palette_mode(mode_) || mode_ == ColourMode::mono;
   const Shown marker{static_cast<std::uint8_t>(up ? 0x1e : 0x1f), black_key(),
                      mode_ == ColourMode::mono ? 2u
                      : indexed                 ? 7u
@@ -423,19 +437,35 @@ void FrameWriter::put_mouse(OutBuffer& out) {
   mouse_on_ = want;
 }
 
-// The console's palette slots take the colours the DAC gives the attribute colours now.
+// The palette's slots take the colours the DAC gives the attribute colours now: the Linux
+// console's one by one, OSC 4's all in one string.
 void FrameWriter::put_palette_slots(const Machine& m, OutBuffer& out) {
-  if (mode_ != ColourMode::linux_palette) return;
+  if (!palette_mode(mode_)) return;
+  const bool osc = mode_ == ColourMode::osc_palette;
+  bool any = false;
   for (int c = 0; c < 16; ++c) {
     const Rgb rgb = attribute_rgb(m.dac, c);
     if (slots_known_ && rgb == slots_[c]) continue;
     slots_[c] = rgb;
-    out.put("\x1b]P");
-    out.put("0123456789abcdef"[ansi_slot(c)]);
-    put_hex2(rgb.r, out);
-    put_hex2(rgb.g, out);
-    put_hex2(rgb.b, out);
+    if (osc) {
+      out.put(any ? ";" : "\x1b]4;");
+      out.put_uint(static_cast<unsigned>(ansi_slot(c)));
+      out.put(";rgb:");
+      put_hex2(rgb.r, out);
+      out.put('/');
+      put_hex2(rgb.g, out);
+      out.put('/');
+      put_hex2(rgb.b, out);
+    } else {
+      out.put("\x1b]P");
+      out.put("0123456789abcdef"[ansi_slot(c)]);
+      put_hex2(rgb.r, out);
+      put_hex2(rgb.g, out);
+      put_hex2(rgb.b, out);
+    }
+    any = true;
   }
+  if (osc && any) out.put("\x1b\\");
   slots_known_ = true;
 }
 

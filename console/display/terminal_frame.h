@@ -77,6 +77,8 @@ class FrameWriter {
   // The terminal's contents are unknown (start, resize, return from a suspend).
   void invalidate();
   void set_traits(const FrameTraits& traits);
+  // Whether the terminal blinks text itself; changes only the blinking cells.
+  void set_blinks(bool blinks) { traits_.blinks = blinks; }
 
   // Appends what brings the terminal to the machine's current screen; nothing when nothing
   // changed. blink_on: blinking cells show their foreground.
