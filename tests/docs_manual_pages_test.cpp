@@ -3,7 +3,6 @@
 // the manual pages, the changelog and the README give the project's version.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -24,17 +23,6 @@ const Program kPrograms[] = {
     {"tvkapp", TVK_BINARY_DIR "/application/tvkapp"},
 };
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  std::FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -51,7 +39,7 @@ std::string without_spaces(std::string s) {
 // The options --help lists, each as its first line gives it ("--ice=off|on|auto").
 std::set<std::string> help_options(const Program& p) {
   std::set<std::string> forms;
-  for (const std::string& line : lines_of(output_of(std::string(p.path) + " --help")))
+  for (const std::string& line : lines_of(support::run(std::string(p.path) + " --help")))
     if (line.rfind("  -", 0) == 0) forms.insert(without_spaces(line.substr(2)));
   return forms;
 }
@@ -137,7 +125,7 @@ TEST(Docs, EveryOptionOfTheProgramsIsInTheReadmesTableAndNoOther) {
 // scripts/setup.sh's (clang, which only a clang build installs, aside).
 TEST(Docs, TheReadmeNamesTheSetupsPackages) {
   std::set<std::string> setup;
-  for (const std::string& p : lines_of(output_of(TVK_SOURCE_DIR "/scripts/setup.sh --packages")))
+  for (const std::string& p : lines_of(support::run(TVK_SOURCE_DIR "/scripts/setup.sh --packages")))
     setup.insert(p);
   ASSERT_TRUE(setup.contains("libarchive-dev"));
 
@@ -171,7 +159,7 @@ TEST(Docs, TheReadmeNamesTheSetupsPackages) {
 TEST(Docs, EverythingGivesTheProjectsVersion) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    EXPECT_EQ(output_of(std::string(p.path) + " --version"),
+    EXPECT_EQ(support::run(std::string(p.path) + " --version"),
               std::string(p.name) + " " TVK_VERSION "\n");
     const std::string page =
         support::read_file(std::string(TVK_BINARY_DIR "/docs/") + p.name + ".1");

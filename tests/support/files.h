@@ -1,8 +1,10 @@
-// Scratch directories and whole files, for the tests and the benchmarks.
+// Scratch directories, whole files and a shell command's output, for the tests and the
+// benchmarks.
 #pragma once
 
 #include <stdlib.h>  // mkdtemp
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,6 +39,18 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// What a shell command writes to its standard output.
+inline std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
 }
 
 // Makes or replaces a file with exactly these bytes.

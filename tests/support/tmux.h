@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/files.h"
+
 namespace support {
 
 // Line n (from 0) of a captured pane, or "" past its end.
@@ -20,18 +22,6 @@ inline std::string capture_line(const std::string& capture, int n) {
   for (int i = 0; i <= n; ++i)
     if (!std::getline(in, l)) return "";
   return l;
-}
-
-// What a shell command writes to its standard output.
-inline std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
 }
 
 inline bool have_tmux() {
