@@ -38,6 +38,7 @@
 
 // Last, for its macros (one is CursorShape).
 #if __has_include(<X11/Xlib.h>)
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #undef CursorShape
@@ -436,6 +437,90 @@ TEST(WindowUnderXvfb, TypedKeysReachTvkappAndClosingTheWindowSavesWhatWasTyped) 
       << read_file(dir + "/vx-art.app");
 }
 
+// The window's size as the X server has it, and as SDL and the window's surface have it.
+struct Sizes {
+  int x_w = 0, x_h = 0, sdl_w = 0, sdl_h = 0, surface_w = 0, surface_h = 0;
+};
+Sizes window_sizes(SDL_Window* w) {
+  Sizes s;
+  SDL_GetWindowSize(w, &s.sdl_w, &s.sdl_h);
+  if (SDL_Surface* surface = SDL_GetWindowSurface(w)) {
+    s.surface_w = surface->w;
+    s.surface_h = surface->h;
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11)
+    return s;
+  using GetAttributes = Status (*)(::Display*, Window, XWindowAttributes*);
+  auto get = reinterpret_cast<GetAttributes>(dlsym(xlib, "XGetWindowAttributes"));
+  XWindowAttributes a{};
+  if (get != nullptr && get(info.info.x11.display, info.info.x11.window, &a) != 0) {
+    s.x_w = a.width;
+    s.x_h = a.height;
+  }
+  dlclose(xlib);
+  return s;
+}
+
+// On an X server with no window manager nobody answers a request for full screen: the window
+// covers the screen itself, the picture is drawn for the window's real size, and a second
+// Alt+Enter puts the window back as it was.
+TEST(WindowUnderXvfb, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
+  if (font_or_null() == nullptr) GTEST_SKIP() << "the vgabios package is not installed";
+  const support::Xvfb x;
+  if (x.display.empty()) GTEST_SKIP() << "no Xvfb";
+  setenv("DISPLAY", x.display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  con::machine_reset(false);
+  con::machine.program_name = "tvkfull";
+  std::unique_ptr<con::Display> display(con::make_window_display());
+  std::string error;
+  ASSERT_TRUE(display->open(con::machine, error)) << error;
+  con::machine.display = display.get();
+  display->present(con::machine);
+  SDL_Window* w = nullptr;
+  for (Uint32 id = 1; id < 1000 && w == nullptr; ++id) w = SDL_GetWindowFromID(id);
+  ASSERT_NE(w, nullptr);
+  const auto settle = [&] {
+    display->poll_input(con::machine, con::clock_now_us(con::machine.clock) + 500'000);
+  };
+  const auto alt_enter = [&] {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = SDLK_RETURN;
+    ev.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&ev);
+    settle();
+  };
+  const auto expect_agree = [](const Sizes& s, int width, int height) {
+    EXPECT_EQ(s.x_w, width);
+    EXPECT_EQ(s.x_h, height);
+    EXPECT_EQ(s.sdl_w, width);
+    EXPECT_EQ(s.sdl_h, height);
+    EXPECT_EQ(s.surface_w, width);
+    EXPECT_EQ(s.surface_h, height);
+  };
+  settle();
+  const Sizes before = window_sizes(w);
+  ASSERT_GT(before.x_w, 0) << "not shown through X11";
+  ASSERT_LT(before.x_w, 1280);
+  expect_agree(before, before.x_w, before.x_h);
+  alt_enter();
+  {
+    SCOPED_TRACE("full screen");
+    expect_agree(window_sizes(w), 1280, 1024);
+  }
+  alt_enter();
+  {
+    SCOPED_TRACE("back");
+    expect_agree(window_sizes(w), before.x_w, before.x_h);
+  }
+  display->close(con::machine);
+  con::machine.display = nullptr;
+}
 #endif
 
 }  // namespace

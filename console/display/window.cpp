@@ -20,6 +20,7 @@
 #include "console/display/vga_font_screen.h"
 #include "console/display/window_beep.h"
 #include "console/display/window_keys.h"
+#include "console/display/window_manager.h"
 #include "console/display/window_ways_out.h"
 #include "console/machine.h"
 #include "console/ways_out.h"
@@ -48,6 +49,7 @@ class WindowDisplay final : public Display {
   void repaint_all();
   void scale(const SDL_Rect& from, SDL_Rect& to);
   void place(int out_w, int out_h, SDL_Rect& dest) const;
+  void toggle_full_screen();
   void teardown();
 
   const VgaFont* font_ = nullptr;
@@ -77,6 +79,8 @@ class WindowDisplay final : public Display {
 
   bool square_pixels_ = false;
   bool full_screen_ = false;
+  bool covering_ = false;      // full screen as a window moved over the screen (no window manager)
+  SDL_Rect windowed_{};        // where the window was before it covered the screen
   bool swallow_text_ = false;  // the key just handled also sends text input (Alt-letters)
 };
 
@@ -319,6 +323,31 @@ void WindowDisplay::place(int out_w, int out_h, SDL_Rect& dest) const {
   dest = {(out_w - w) / 2, (out_h - h) / 2, std::max(w, 1), std::max(h, 1)};
 }
 
+// Full screen is the window manager's to give. Where none runs, a request for it would go
+// unanswered while SDL took the window for the screen's size: the window covers the screen
+// itself instead, and goes back where it was.
+void WindowDisplay::toggle_full_screen() {
+  full_screen_ = !full_screen_;
+  if (full_screen_) covering_ = !window_manager_runs();
+  if (!covering_) {
+    SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else if (full_screen_) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) == 0) {
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+    }
+  } else {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    covering_ = false;
+  }
+  SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
 // Handles one event; true when it typed a key.
 bool WindowDisplay::handle(Machine& m, const SDL_Event& ev) {
   switch (ev.type) {
@@ -340,11 +369,7 @@ bool WindowDisplay::handle(Machine& m, const SDL_Event& ev) {
       const SDL_Keycode sym = ev.key.keysym.sym;
       const std::uint16_t mod = ev.key.keysym.mod;
       if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT) != 0) {
-        if (ev.key.repeat == 0) {
-          full_screen_ = !full_screen_;
-          SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-          SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
-        }
+        if (ev.key.repeat == 0) toggle_full_screen();
         return false;
       }
       if (sym == SDLK_F12 && (mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT)) == 0) {
