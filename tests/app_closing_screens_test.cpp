@@ -1,10 +1,7 @@
-// The opening credits, the thank-you and send-to screens, the goodbye screen and the
-// settings file that says where applications go.
+// The opening credits, the thank-you and send-to screens and the goodbye screen.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,12 +15,10 @@
 #include "console/key_script.h"
 #include "console/machine.h"
 #include "console/platform.h"
-#include "tests/support/files.h"
 
 namespace {
 
 using con::machine;
-namespace fs = std::filesystem;
 
 con::cell at(int x, int y) {
   return machine.video.cells[y * 80 + x];
@@ -207,56 +202,6 @@ TEST_F(ClosingScreens, SendToScreenShowsTheSettingsInTheRightBlock) {
   EXPECT_EQ(text(18, 50, 30), "    see man tvkapp, FILES     ");
   EXPECT_EQ(text(19, 50, 30), std::string(30, ' '));
   EXPECT_EQ(text(20, 50, 30), std::string(30, ' '));
-}
-
-class SettingsFile : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("tvkapp-settings-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-    app::send_to_settings = {};
-  }
-  fs::path dir_, old_cwd_;
-};
-
-TEST_F(SettingsFile, ReadsNamedValuesAndSkipsTheRest) {
-  support::write_file(dir_ / "bin" / "tvkapp.ini",
-                      "; where applications go\r\n"
-                      "# another comment = not a value\r\n"
-                      "  BOARD =   Cinder Vault  \r\n"
-                      "phone=1-416-555-0173\r\n"
-                      "colour = red\r\n"
-                      "no equals sign here\r\n"
-                      "Username = tavolk\tapply\r\n"
-                      "password = " +
-                          std::string(40, 'p') + "\r\n");
-  app::SendToSettings s;
-  ASSERT_TRUE(app::read_send_to_settings("bin/tvkapp.ini", s));
-  EXPECT_STREQ(s.board, "Cinder Vault");
-  EXPECT_STREQ(s.phone, "1-416-555-0173");
-  EXPECT_STREQ(s.username, "tavolkapply");  // control characters are dropped
-  EXPECT_EQ(std::string(s.password), std::string(20, 'p'));
-
-  EXPECT_FALSE(app::read_send_to_settings("bin/missing.ini", s));
-  EXPECT_STREQ(s.board, "");
-  EXPECT_STREQ(s.password, "");
-}
-
-TEST_F(SettingsFile, TheShippedFileHoldsEveryValue) {
-  app::SendToSettings s;
-  const std::string path = std::string(TVK_SOURCE_DIR) + "/application/tvkapp.ini";
-  ASSERT_TRUE(app::read_send_to_settings(path.c_str(), s));
-  EXPECT_GT(std::strlen(s.board), 0u);
-  EXPECT_GT(std::strlen(s.phone), 0u);
-  EXPECT_GT(std::strlen(s.username), 0u);
-  EXPECT_GT(std::strlen(s.password), 0u);
 }
 
 TEST_F(ClosingScreens, CloseUpLeavesTheGoodbyeScreenWithTheCursorOnRow22) {

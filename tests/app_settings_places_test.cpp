@@ -1,7 +1,9 @@
-// Where tvkapp's settings file is looked for, in order, and the first one found loaded.
+// tvkapp's settings file, which says where applications go: where it is looked for, in order,
+// the first one found loaded, and what is read from it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -72,6 +74,39 @@ TEST_F(SettingsFile, FirstThatOpensIsLoadedNeverTheCurrentDirectorys) {
   }
   EXPECT_EQ(app::load_send_to_settings(app::settings_file_paths(places)), "");
   EXPECT_STREQ(app::send_to_settings.board, "");
+}
+
+TEST_F(SettingsFile, ReadsNamedValuesAndSkipsTheRest) {
+  support::write_file(dir_ / "bin" / "tvkapp.ini",
+                      "; where applications go\r\n"
+                      "# another comment = not a value\r\n"
+                      "  BOARD =   Cinder Vault  \r\n"
+                      "phone=1-416-555-0173\r\n"
+                      "colour = red\r\n"
+                      "no equals sign here\r\n"
+                      "Username = tavolk\tapply\r\n"
+                      "password = " +
+                          std::string(40, 'p') + "\r\n");
+  app::SendToSettings s;
+  ASSERT_TRUE(app::read_send_to_settings("bin/tvkapp.ini", s));
+  EXPECT_STREQ(s.board, "Cinder Vault");
+  EXPECT_STREQ(s.phone, "1-416-555-0173");
+  EXPECT_STREQ(s.username, "tavolkapply");  // control characters are dropped
+  EXPECT_EQ(std::string(s.password), std::string(20, 'p'));
+
+  EXPECT_FALSE(app::read_send_to_settings("bin/missing.ini", s));
+  EXPECT_STREQ(s.board, "");
+  EXPECT_STREQ(s.password, "");
+}
+
+TEST_F(SettingsFile, TheShippedFileHoldsEveryValue) {
+  app::SendToSettings s;
+  const std::string path = std::string(TVK_SOURCE_DIR) + "/application/tvkapp.ini";
+  ASSERT_TRUE(app::read_send_to_settings(path.c_str(), s));
+  EXPECT_GT(std::strlen(s.board), 0u);
+  EXPECT_GT(std::strlen(s.phone), 0u);
+  EXPECT_GT(std::strlen(s.username), 0u);
+  EXPECT_GT(std::strlen(s.password), 0u);
 }
 
 }  // namespace
