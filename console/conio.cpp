@@ -176,6 +176,10 @@ int kbhit() {
   return keyboard_poll(machine) ? 1 : 0;
 }
 
+bool take_key(int code) {
+  return keyboard_take_code(machine, static_cast<std::uint8_t>(code));
+}
+
 void delay(unsigned milliseconds) {
   machine_sync(machine);
   const std::uint64_t until = clock_now_us(machine.clock) + std::uint64_t{milliseconds} * 1000;

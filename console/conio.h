@@ -34,6 +34,9 @@ void _setcursortype(int type);
 
 int getch();  // next key code, waiting for one; an extended key as 0 then its scan code
 int kbhit();  // non-zero while a key waits; consumes nothing
+// Takes a waiting keystroke of this one code out of the keyboard buffer, leaving the others;
+// false when none waits. Reads no key of the display, as a program busy drawing would not.
+bool take_key(int code);
 void delay(unsigned milliseconds);
 
 // Standard output to the console: 7 rings the bell, 8 moves the cursor one cell left, CR and

@@ -20,6 +20,23 @@ std::uint8_t keyboard_read(Keyboard& k) {
   return c;
 }
 
+bool keyboard_remove(Keyboard& k, std::uint8_t code) {
+  const auto at = [&k](std::size_t i) -> std::uint8_t& {
+    return k.codes[(k.head + i) % kKeyBufferSize];
+  };
+  for (std::size_t i = 0; i < k.count; ++i) {
+    if (at(i) == 0) {  // an extended key: its scan code is not a keystroke of its own
+      ++i;
+      continue;
+    }
+    if (at(i) != code) continue;
+    for (std::size_t j = i; j + 1 < k.count; ++j) at(j) = at(j + 1);
+    --k.count;
+    return true;
+  }
+  return false;
+}
+
 void keyboard_clear(Keyboard& k) {
   k.head = 0;
   k.count = 0;

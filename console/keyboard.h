@@ -18,6 +18,9 @@ bool keyboard_empty(const Keyboard& k);
 // Puts one keystroke of one or two codes; false (and nothing stored) when it does not fit.
 bool keyboard_type(Keyboard& k, const std::uint8_t* codes, std::size_t n);
 std::uint8_t keyboard_read(Keyboard& k);  // precondition: not empty
+// Takes out the first waiting keystroke that is this one code, wherever it waits (not the scan
+// code of an extended key); the others stay in their order. False when there is none.
+bool keyboard_remove(Keyboard& k, std::uint8_t code);
 void keyboard_clear(Keyboard& k);
 
 }  // namespace con

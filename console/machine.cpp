@@ -156,6 +156,20 @@ std::uint8_t keyboard_take(Machine& m) {
   return c;
 }
 
+bool keyboard_take_code(Machine& m, std::uint8_t code) {
+  if (m.script && keyboard_empty(m.keyboard) && !script_done(m) &&
+      clock_now_us(m.clock) >= script_due(m)) {
+    const ScriptKey& k = m.script->keys[m.script->next];
+    if (k.count == 1 && k.codes[0] == code) type_script_key(m);
+  }
+  if (!keyboard_remove(m.keyboard, code)) return false;
+  if (keyboard_empty(m.keyboard)) {
+    m.last_read_us = clock_now_us(m.clock);
+    m.script_key_pending = false;
+  }
+  return true;
+}
+
 void write_pending_snaps(Machine& m) {
   if (!m.script) return;
   if (!script_done(m)) write_snaps(m, m.script->next);

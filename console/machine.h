@@ -57,6 +57,10 @@ void machine_present(Machine& m);
 bool keyboard_poll(Machine& m);
 void keyboard_wait(Machine& m);
 std::uint8_t keyboard_take(Machine& m);
+// Takes out a waiting keystroke of this one code, leaving the others (a program busy drawing
+// that looks for one key). Of the script it types only that keystroke, when it is due, and it
+// never ends the script: to the rest of the script the program made no keyboard call.
+bool keyboard_take_code(Machine& m, std::uint8_t code);
 
 // Writes the snapshots that wait for a keystroke that will never come (program end).
 void write_pending_snaps(Machine& m);

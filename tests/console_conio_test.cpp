@@ -158,6 +158,25 @@ TEST_F(Conio, KbhitSeesAKeyOnlyOnceItWasTyped) {
   EXPECT_EQ(con::getch(), 'k');
 }
 
+// A program busy drawing takes only an Esc out of the keys: the others wait in their order,
+// an extended key's scan code 27 is no Esc, and of a script only a due Esc is typed.
+TEST_F(Conio, TakeKeyTakesOneCodeAndLeavesTheOthers) {
+  const std::uint8_t typed[][2] = {{'a', 0}, {0, 27}, {27, 0}, {'b', 0}, {27, 0}};
+  for (const auto& k : typed) con::machine_type_key(machine, k, k[0] == 0 ? 2 : 1);
+  EXPECT_TRUE(con::take_key(27));
+  for (const int code : {int{'a'}, 0, 27, int{'b'}, 27}) EXPECT_EQ(con::getch(), code);
+  EXPECT_FALSE(con::take_key(27));
+
+  script("wait:10 \"x\" wait:10 Esc");
+  con::delay(20);
+  EXPECT_FALSE(con::take_key(27));
+  EXPECT_TRUE(con::keyboard_empty(machine.keyboard)) << "x is not typed";
+  EXPECT_EQ(con::getch(), 'x');
+  con::delay(10);
+  EXPECT_TRUE(con::take_key(27));
+  EXPECT_TRUE(con::keyboard_empty(machine.keyboard));
+}
+
 TEST_F(Conio, RandStaysInRange) {
   con::srand(1234);
   int max = 0;

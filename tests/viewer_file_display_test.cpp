@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -385,6 +386,74 @@ TEST_F(FileDisplayTest, AFileThatDoesNotOpenChangesNothing) {
     script_ = {};
   }
 }
+
+// Esc while a file is drawn slowly draws the rest at once: screen and store come out as at
+// speed 0, and the browse or the prompt then waits, since the Esc was used up. Any other key
+// waits for the drawing's end, as before.
+struct SlowDrawCase {
+  const char* what;
+  const char* keys;  // typed 3 s into a drawing that takes 12 s
+  int scrollback_off;
+  bool finished_at_once;
+};
+
+class SlowDrawTest : public FileDisplayTest, public testing::WithParamInterface<SlowDrawCase> {
+ protected:
+  struct Drawn {
+    std::vector<std::string> rows;  // the screen but its last row, where the prompt shows
+    std::vector<std::string> store;
+    std::uint64_t took_us = 0;
+  };
+  Drawn draw(const std::string& path, int delay, const char* typed) {
+    SetUp();
+    renderer.scrollback_off = static_cast<std::int16_t>(GetParam().scrollback_off);
+    renderer.output_delay = static_cast<std::int16_t>(delay);
+    keys(typed);
+    const std::uint64_t start = con::clock_now_us(con::machine.clock);
+    EXPECT_FALSE(show(path, 25)) << "the browse or the prompt is left waiting";
+    EXPECT_EQ(renderer.output_delay, delay) << "the setting stays";
+    Drawn d;
+    d.took_us = con::clock_now_us(con::machine.clock) - start;
+    for (int r = 0; r < 24; ++r) d.rows.push_back(row_text(r));
+    for (int r = 0; r < renderer.scrollback_rows; ++r) d.store.push_back(store_text(r));
+    return d;
+  }
+};
+
+TEST_P(SlowDrawTest, EscFinishesTheDrawingAsAtSpeedZero) {
+  std::string art;  // a wait before the first character of every line
+  for (int r = 0; r < 60; ++r) {
+    char line[40];
+    std::snprintf(line, sizeof line, "ROW %03d \x1b[%d;%dmIN COLOUR\x1b[0m\n", r, r % 2,
+                  31 + r % 7);
+    art += line;
+  }
+  const std::string path = write_file("SLOW.ANS", art);
+  const Drawn fast = draw(path, 0, "");
+  const Drawn slow = draw(path, 99, "");
+  ASSERT_GT(slow.took_us, 10'000'000u);
+  const Drawn pressed = draw(path, 99, GetParam().keys);
+  EXPECT_EQ(pressed.rows, fast.rows);
+  EXPECT_EQ(pressed.store, fast.store);
+  if (GetParam().finished_at_once) {
+    EXPECT_LT(pressed.took_us, fast.took_us + 3'200'000u);  // the prompt's 10 s wait included
+  } else {
+    EXPECT_GE(pressed.took_us, slow.took_us);
+  }
+}
+
+const SlowDrawCase kSlowDrawCases[] = {
+    {"Esc in the browse", "wait:3000 Esc", 0, true},
+    {"Esc at the prompt", "wait:3000 Esc", 1, true},
+    {"another key in the browse", "wait:3000 Down", 0, false},
+};
+INSTANTIATE_TEST_SUITE_P(FileDisplay, SlowDrawTest, testing::ValuesIn(kSlowDrawCases),
+                         [](const testing::TestParamInfo<SlowDrawCase>& p) {
+                           std::string name;
+                           for (const char* c = p.param.what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 // A file that another program keeps writing to: the display draws what the file held when
 // it was opened and comes back. Here the file grows by a line at every frame, and with an

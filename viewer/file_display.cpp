@@ -68,7 +68,14 @@ void start_drawing() {
   renderer.blink = 0;
 }
 
-void draw_file(con::DosFile* f) {
+namespace {
+
+// Esc pressed while a file is drawn slowly draws the rest at once; the other keys wait.
+void finish_on_esc() {
+  if (con::take_key(kEsc)) renderer.output_delay = 0;
+}
+
+void draw_pieces(con::DosFile* f) {
   const char* got;
   do {
     piece[0] = '\0';
@@ -76,6 +83,21 @@ void draw_file(con::DosFile* f) {
     if (!got && con::dos_ferror(f)) return;
     ANSI_WRITE(piece);
   } while (got && !con::dos_feof(f) && !con::dos_ferror(f));
+}
+
+}  // namespace
+
+void draw_file(con::DosFile* f) {
+  // The setting stays for the next file, however the drawing ends.
+  struct Restore {
+    std::int16_t delay = renderer.output_delay;
+    ~Restore() {
+      after_delay = nullptr;
+      renderer.output_delay = delay;
+    }
+  } restore;
+  after_delay = finish_on_esc;
+  draw_pieces(f);
 }
 
 void SCROLLBACK_VIEW() {

@@ -16,6 +16,7 @@ namespace view {
 Renderer renderer;
 con::cell scrollback_store[kScrollbackRows][con::kColumns];
 RowSink row_sink = nullptr;
+DelayHook after_delay = nullptr;
 RendererScan renderer_scan = RendererScan::kVector;
 
 namespace {
@@ -164,10 +165,13 @@ void ANSI_WRITE(const char* text) {
   // Cells past the spill row are dropped: a later display in more rows, which keeps video
   // memory, would otherwise bring them into view.
   const int kept_end = limit + con::kColumns;
-  const int delay_ms = r.output_delay;
+  int delay_ms = r.output_delay;
   // Runs of characters stop where one scrolls; with an output delay every character is a step
   // of its own.
-  const int run_end = delay_ms > 0 ? -1 : std::min(limit, kLastCell);
+  const auto run_end_for = [limit](int delay) {
+    return delay > 0 ? -1 : std::min(limit, kLastCell);
+  };
+  int run_end = run_end_for(delay_ms);
   const bool vector = renderer_scan == RendererScan::kVector;
   int pos = r.cursor_pos;
   Colours colours = colours_of(r);
@@ -190,7 +194,14 @@ void ANSI_WRITE(const char* text) {
           continue;  // a run never scrolls
         }
       }
-      if (delay_ms > 0 && i % kDelayEvery == 0) con::delay(static_cast<unsigned>(delay_ms));
+      if (delay_ms > 0 && i % kDelayEvery == 0) {
+        con::delay(static_cast<unsigned>(delay_ms));
+        if (after_delay != nullptr) {
+          after_delay();
+          delay_ms = r.output_delay;
+          run_end = run_end_for(delay_ms);
+        }
+      }
       if (pos < kept_end) video[pos] = static_cast<con::cell>(attr | b);
       pos = saturate(pos + 1);
     } else if (what == kEscape) {

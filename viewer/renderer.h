@@ -30,6 +30,10 @@ extern Renderer renderer;
 // all); nullptr for none.
 using RowSink = void (*)(const con::cell* row);
 extern RowSink row_sink;
+// Called after every output-delay wait, nullptr for none. It may change output_delay, which the
+// rest of the text follows (a file display that Esc finishes at once).
+using DelayHook = void (*)();
+extern DelayHook after_delay;
 extern con::cell scrollback_store[kScrollbackRows][con::kColumns];
 
 // How ANSI_WRITE writes runs of plain characters: with the vector scan (16 at a time with SSE2
