@@ -66,6 +66,7 @@ void machine_reset(bool virtual_clock) {
   video_reset(machine.video);
   dac_load_default(machine.dac);
   machine.attribute = VgaAttribute{};
+  char_generator_reset(machine.font);
   keyboard_clear(machine.keyboard);
   clock_start(machine.clock, virtual_clock);
   for (std::uint8_t& b : machine.low_memory) b = 0;

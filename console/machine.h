@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/char_generator.h"
 #include "console/clock.h"
 #include "console/key_script.h"
 #include "console/keyboard.h"
@@ -18,6 +19,7 @@ struct Machine {
   VideoMemory video;
   VgaDac dac;
   VgaAttribute attribute;
+  CharGenerator font;  // the adapter's own fonts unless a program loads one
   Keyboard keyboard;
   Clock clock;
   std::uint8_t low_memory[0x500] = {};  // 0000:0000-0000:04FF, the BIOS data area included

@@ -28,7 +28,8 @@ namespace con {
 __attribute__((weak)) bool write_png_snapshot(const Machine& m, const std::string& path,
                                               std::string& error);
 __attribute__((weak)) bool write_png_cells_picture(const Machine& m, const cell* cells, int rows,
-                                                   const std::string& path, std::string& error);
+                                                   int columns, const std::string& path,
+                                                   std::string& error);
 
 namespace {
 

@@ -25,12 +25,12 @@ void set_png_cells_writer(PngCellsWriter w) {
 }
 
 bool write_png_cells(const Machine& m, const cell* cells, int rows, const std::string& path,
-                     std::string& error) {
+                     std::string& error, int columns) {
   if (!png_cells_writer) {
     error = "PNG pictures need libpng and the VGA font, which this build does not have";
     return false;
   }
-  return png_cells_writer(m, cells, rows, path, error);
+  return png_cells_writer(m, cells, rows, columns, path, error);
 }
 
 std::string snapshot_text(const Machine& m) {

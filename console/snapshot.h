@@ -19,13 +19,14 @@ bool write_snapshot(const Machine& m, const std::string& path, std::string& erro
 using PngWriter = bool (*)(const Machine& m, const std::string& path, std::string& error);
 void set_png_writer(PngWriter w);
 
-// Any number of rows of 80 cells as a PNG picture, 720 pixels wide and 16 lines a row, with the
-// VGA font in the machine's colours and blink setting (blinking characters shown). From the
-// same library as the PNG snapshots; without it, false with a message.
-using PngCellsWriter = bool (*)(const Machine& m, const cell* cells, int rows,
+// Any number of rows of cells (80 unless columns says) as a PNG picture, 9 pixels a column
+// and 16 lines a row, with the VGA font (or the machine's loaded one) in the machine's
+// colours and blink setting (blinking characters shown). From the same library as the PNG
+// snapshots; without it, false with a message.
+using PngCellsWriter = bool (*)(const Machine& m, const cell* cells, int rows, int columns,
                                 const std::string& path, std::string& error);
 void set_png_cells_writer(PngCellsWriter w);
 bool write_png_cells(const Machine& m, const cell* cells, int rows, const std::string& path,
-                     std::string& error);
+                     std::string& error, int columns = kColumns);
 
 }  // namespace con

@@ -13,6 +13,7 @@
 #include "console/vga_dac.h"
 #include "viewer/file_display.h"
 #include "viewer/ice_colours.h"
+#include "viewer/picture_display.h"
 #include "viewer/renderer.h"
 #include "viewer/sauce_record.h"
 
@@ -74,11 +75,11 @@ bool export_format_of(const std::string& out_path, ExportFormat& format) {
   return true;
 }
 
-std::string ansi_text(const con::cell* cells, int rows, bool blink_bit) {
+std::string ansi_text(const con::cell* cells, int rows, bool blink_bit, int columns) {
   std::string out;
   for (int row = 0; row < rows; ++row) {
-    const con::cell* r = cells + static_cast<std::size_t>(row) * con::kColumns;
-    int end = con::kColumns;
+    const con::cell* r = cells + static_cast<std::size_t>(row) * columns;
+    int end = columns;
     while (end > 0 && blank(r[end - 1], blink_bit)) --end;
     int shown = -1;  // the attribute the terminal has, -1 for its own colours
     for (int x = 0; x < end; ++x) {
@@ -102,11 +103,47 @@ std::string ansi_text(const con::cell* cells, int rows, bool blink_bit) {
   return out;
 }
 
+namespace {
+
+// A picture in another format: every row and column of it, in its colours and font.
+int export_picture(const char* path, const std::string& out_path, ExportFormat format,
+                   PictureFormat picture_format_read, const SauceRecord& record) {
+  Picture p;
+  std::string error;
+  if (!read_picture(path, picture_format_read, record, p, error)) {
+    std::fprintf(stderr, "tvkview: cannot show %s: %s\n", path, error.c_str());
+    return 2;
+  }
+  con::textmode(con::C80);
+  const bool ice = ice_for_record(record) || p.ice;
+  if (ice) set_vga_blink(false);
+  load_picture_adapter(p);
+  const bool blink_bit = !ice;
+  const bool ok =
+      format == ExportFormat::png
+          ? con::write_png_cells(con::machine, p.cells.data(), p.height, out_path, error, p.width)
+          : write_text(out_path, ansi_text(p.cells.data(), p.height, blink_bit, p.width), error);
+  unload_picture_font();
+  if (!ok) {
+    std::fprintf(stderr, "tvkview: %s\n", error.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat format) {
   con::DosFile* f = con::dos_fopen(path, "r");
   if (f == nullptr) {
     std::fprintf(stderr, "tvkview: cannot read %s: %s\n", path, std::strerror(con::dos_errno()));
     return 2;
+  }
+  const SauceRecord record = read_sauce_record(path);
+  const PictureFormat picture_format_read = picture_format(record, path);
+  if (picture_format_read != PictureFormat::ansi) {
+    con::dos_fclose(f);
+    return export_picture(path, out_path, format, picture_format_read, record);
   }
   // As a file display in 25 rows: the console's colours for the clears, the renderer's start.
   con::textmode(con::C80);
@@ -114,7 +151,7 @@ int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat form
   con::textcolor(9);
   con::textbackground(0);
   con::clrscr();
-  const bool ice = ice_for_record(read_sauce_record(path));
+  const bool ice = ice_for_record(record);
   if (ice) set_vga_blink(false);
   start_drawing();
 

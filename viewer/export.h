@@ -24,8 +24,10 @@ bool export_format_of(const std::string& out_path, ExportFormat& format);
 // written.
 int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat format);
 
-// The ANSI text of rows x 80 cells: UTF-8 glyphs, a 24-bit colour SGR wherever the colours
-// change, each row's trailing blanks on black left out, a reset at the end of every row.
-std::string ansi_text(const con::cell* cells, int rows, bool blink_enabled);
+// The ANSI text of rows of cells (80 unless columns says): UTF-8 glyphs, a 24-bit colour SGR
+// wherever the colours change, each row's trailing blanks on black left out, a reset at the end of
+// every row.
+std::string ansi_text(const con::cell* cells, int rows, bool blink_enabled,
+                      int columns = con::kColumns);
 
 }  // namespace view

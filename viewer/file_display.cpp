@@ -10,6 +10,7 @@
 #include "console/zip_pack.h"
 #include "viewer/fader.h"
 #include "viewer/ice_colours.h"
+#include "viewer/picture_display.h"
 #include "viewer/renderer.h"
 #include "viewer/sauce_box.h"
 #include "viewer/sauce_record.h"
@@ -37,6 +38,15 @@ char piece[kPieceSize];
 const char* shown_path = "";  // the file on the screen and its record, for the SAUCE box
 const SauceRecord no_record;
 const SauceRecord* shown_record = &no_record;
+
+Picture shown_picture;  // the picture on the screen, when it is not ANSI text
+
+// A line of red text in place of a picture that cannot be shown.
+con::DosFile* message_text(std::string line) {
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32) c = '?';
+  return con::dos_open_text("\x1b[1;31m" + line + "\x1b[0m\n");
+}
 
 void copy_row(con::cell* to, const con::cell* from) {
   std::memcpy(to, from, sizeof(con::cell) * con::kColumns);
@@ -145,12 +155,21 @@ void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
   // Opened first so that a file that has gone or may not be read leaves the list screen,
   // the text mode and the palette untouched.
   con::DosFile* f = con::dos_fopen(path, "r");
+  // A picture in another format is read whole here; one that does not load says why in
+  // place of the picture.
+  const PictureFormat format = picture_format(record, path);
+  shown_picture.height = 0;
+  if (f && format != PictureFormat::ansi) {
+    std::string error;
+    if (!read_picture(path, format, record, shown_picture, error)) {
+      con::dos_fclose(f);
+      f = message_text(std::string(picture_format_name(format)) + " picture not shown: " + error);
+      shown_picture.height = 0;
+    }
+  }
   if (!f && !con::pack_error().empty()) {
     // An entry of a zip pack that cannot be read says why in place of the picture.
-    std::string line = con::pack_error();
-    for (char& c : line)
-      if (static_cast<unsigned char>(c) < 32) c = '?';
-    f = con::dos_open_text("\x1b[1;31m" + line + "\x1b[0m\n");
+    f = message_text(con::pack_error());
   }
   if (!f) return;
   shown_path = path;
@@ -166,12 +185,18 @@ void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
   }
   con::_setcursortype(con::_NOCURSOR);
   con::clrscr();
-  const bool ice = ice_for_record(record);
+  const bool picture = shown_picture.height > 0;
+  const bool ice = ice_for_record(record) || (picture && shown_picture.ice);
   if (ice) set_vga_blink(false);
 
   start_drawing();
-  draw_file(f);
-  append_screen();
+  if (picture) {
+    load_picture_adapter(shown_picture);
+    draw_picture(shown_picture);
+  } else {
+    draw_file(f);
+    append_screen();
+  }
 
   if (renderer.scrollback_off == 0) {
     SCROLLBACK_VIEW();
@@ -183,6 +208,7 @@ void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
 
   FADE_OUT(10);
   if (ice) set_vga_blink(true);  // while the screen is black: the list keeps blink
+  if (picture) unload_picture_font();
   // From 50 rows this is a real mode set: video memory cleared, the default colours loaded
   // at full brightness. The second fade-out blacks them at its first step, so the list
   // screen put back below stays dark until the fade-in.

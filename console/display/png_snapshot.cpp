@@ -30,13 +30,14 @@ bool write_png_pixels(const std::string& path, const Pixel* pixels, int width, i
   return true;
 }
 
-bool write_png_cells_picture(const Machine& m, const cell* cells, int rows, const std::string& path,
-                             std::string& error) {
+bool write_png_cells_picture(const Machine& m, const cell* cells, int rows, int columns,
+                             const std::string& path, std::string& error) {
   const VgaFont* font = vga_font(error);
   if (font == nullptr) return false;
-  std::vector<Pixel> pixels(static_cast<std::size_t>(kScreenWidth) * rows * 16);
-  draw_cells(m, *font, cells, rows, pixels.data());
-  return write_png_pixels(path, pixels.data(), kScreenWidth, rows * 16, error);
+  const int width = columns * kCellWidth;
+  std::vector<Pixel> pixels(static_cast<std::size_t>(width) * rows * 16);
+  draw_cells(m, *font, cells, rows, columns, pixels.data());
+  return write_png_pixels(path, pixels.data(), width, rows * 16, error);
 }
 
 bool write_png_snapshot(const Machine& m, const std::string& path, std::string& error) {

@@ -17,8 +17,8 @@ bool write_png_pixels(const std::string& path, const Pixel* pixels, int width, i
 // when the VGA font is not installed.
 bool write_png_snapshot(const Machine& m, const std::string& path, std::string& error);
 
-// The writer of whole-file pictures the platform installs: rows of 80 cells, 16 lines each.
-bool write_png_cells_picture(const Machine& m, const cell* cells, int rows, const std::string& path,
-                             std::string& error);
+// The writer of whole-file pictures the platform installs: rows of cells, 16 lines each.
+bool write_png_cells_picture(const Machine& m, const cell* cells, int rows, int columns,
+                             const std::string& path, std::string& error);
 
 }  // namespace con

@@ -75,6 +75,7 @@ void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
       const Pixel fg =
           attr_blink(attr, blink_bit) && !phase.blink_on ? bg : colours[attr_foreground(attr)];
       const std::uint8_t* glyph = height == 16 ? font.glyph16[ch] : font.glyph8[ch];
+      const int loaded = loaded_glyph(m.font, c);
       const bool ninth = repeats_eighth_column(ch);
       const bool under_cursor =
           cursor_shown && row == m.video.cursor_y && column == m.video.cursor_x;
@@ -85,7 +86,7 @@ void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
           std::fill(line, line + kCellWidth, colours[attr_foreground(attr)]);
           continue;
         }
-        const unsigned bits = glyph[y];
+        const unsigned bits = m.font.height ? loaded_row(m.font, loaded, y, height) : glyph[y];
         for (int x = 0; x < 8; ++x) line[x] = bits & (0x80u >> x) ? fg : bg;
         line[8] = ninth && (bits & 1u) ? fg : bg;
       }
@@ -93,22 +94,25 @@ void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
   }
 }
 
-void draw_cells(const Machine& m, const VgaFont& font, const cell* cells, int rows, Pixel* pixels) {
+void draw_cells(const Machine& m, const VgaFont& font, const cell* cells, int rows, int columns,
+                Pixel* pixels) {
+  const std::size_t width = static_cast<std::size_t>(columns) * kCellWidth;
   Pixel colours[16];
   attribute_colours(m.dac, colours);
   const bool blink_bit = blink_enabled(m.attribute);
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const cell c = cells[static_cast<std::size_t>(row) * kColumns + column];
+    for (int column = 0; column < columns; ++column) {
+      const cell c = cells[static_cast<std::size_t>(row) * columns + column];
       const std::uint8_t ch = cell_char(c);
       const std::uint8_t attr = cell_attr(c);
       const Pixel bg = colours[attr_background(attr, blink_bit)];
       const Pixel fg = colours[attr_foreground(attr)];
       const bool ninth = repeats_eighth_column(ch);
-      Pixel* line =
-          pixels + static_cast<std::size_t>(row) * 16 * kScreenWidth + column * kCellWidth;
-      for (int y = 0; y < 16; ++y, line += kScreenWidth) {
-        const unsigned bits = font.glyph16[ch][y];
+      const int loaded = loaded_glyph(m.font, c);
+      Pixel* line = pixels + static_cast<std::size_t>(row) * 16 * width + column * kCellWidth;
+      for (int y = 0; y < 16; ++y, line += width) {
+        const unsigned bits =
+            m.font.height ? loaded_row(m.font, loaded, y, 16) : font.glyph16[ch][y];
         for (int x = 0; x < 8; ++x) line[x] = bits & (0x80u >> x) ? fg : bg;
         line[8] = ninth && (bits & 1u) ? fg : bg;
       }

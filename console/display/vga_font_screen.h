@@ -47,9 +47,10 @@ void attribute_colours(const VgaDac& dac, Pixel out[16]);
 // (kScreenWidth * kScreenHeight, row-major). Rows beyond the screen are ignored.
 void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
                     const Pixel colours[16], Pixel* pixels, int first, int end);
-// Rows of 80 cells, not the screen's, in the 16-line font: kScreenWidth * rows * 16 pixels.
-// Blinking characters show; there is no cursor.
-void draw_cells(const Machine& m, const VgaFont& font, const cell* cells, int rows, Pixel* pixels);
+// Rows of cells, not the screen's, in the 16-line font (or the machine's loaded one):
+// columns * kCellWidth * rows * 16 pixels. Blinking characters show; there is no cursor.
+void draw_cells(const Machine& m, const VgaFont& font, const cell* cells, int rows, int columns,
+                Pixel* pixels);
 // The whole screen.
 void draw_text_screen(const Machine& m, const VgaFont& font, BlinkPhase phase, Pixel* pixels);
 
