@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -44,12 +43,30 @@ std::set<std::string> help_options(const Program& p) {
   return forms;
 }
 
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
+}
+
+// The words of a text: runs of lower-case letters, digits and - . + ("libsdl2-dev").
+std::vector<std::string> words_in(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && is_word_char(text[end])) ++end;
+    if (end > i) words.push_back(text.substr(i, end - i));
+    i = end + 1;
+  }
+  return words;
+}
+
 // An option's names, without its value: "--ice", or "-h" and "--help".
 std::set<std::string> names_in(const std::string& text) {
-  static const std::regex kName("(^|[^-a-z0-9])(--?[a-z][a-z-]*)");
   std::set<std::string> names;
-  for (std::sregex_iterator i(text.begin(), text.end(), kName), end; i != end; ++i)
-    names.insert((*i)[2]);
+  for (const std::string& w : words_in(text)) {
+    const std::size_t dashes = w.rfind("--", 0) == 0 ? 2 : w.rfind('-', 0) == 0 ? 1 : 0;
+    if (dashes == 0 || w.size() == dashes || w[dashes] < 'a' || w[dashes] > 'z') continue;
+    names.insert(w.substr(0, w.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", dashes)));
+  }
   return names;
 }
 std::set<std::string> names_of(const std::set<std::string>& forms) {
@@ -61,8 +78,18 @@ std::set<std::string> names_of(const std::set<std::string>& forms) {
 // A line of roff as the reader sees it: no macro, quotes, font changes or escaped hyphens.
 std::string plain_roff(std::string line) {
   if (!line.empty() && line[0] == '.') line.erase(0, std::min(line.find(' '), line.size()));
-  line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
-  line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+  std::string plain;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line.compare(i, 2, "\\-") == 0) {
+      plain += '-';
+      ++i;
+    } else if (line.compare(i, 2, "\\f") == 0 && i + 2 < line.size()) {
+      i += 2;
+    } else {
+      plain += line[i];
+    }
+  }
+  line = plain;
   std::erase(line, '"');
   return line;
 }
@@ -131,10 +158,8 @@ TEST(Docs, TheReadmeNamesTheSetupsPackages) {
 
   std::set<std::string> table, install;
   bool in = false, installing = false;
-  static const std::regex kWord("[a-z0-9][a-z0-9.+-]*");
   const auto words = [](const std::string& text, std::set<std::string>& into) {
-    for (std::sregex_iterator i(text.begin(), text.end(), kWord), end; i != end; ++i)
-      into.insert(i->str());
+    for (const std::string& w : words_in(text)) into.insert(w);
   };
   for (const std::string& line : lines_of(support::read_file(TVK_SOURCE_DIR "/README.md"))) {
     if (line.rfind("## ", 0) == 0) in = line == "## Dependencies";
@@ -172,10 +197,16 @@ TEST(Docs, EverythingGivesTheProjectsVersion) {
 
   // The packages the README names.
   const std::string readme = support::read_file(TVK_SOURCE_DIR "/README.md");
-  static const std::regex kPackage(R"(tvkview(-window)?_([0-9][0-9a-z.~+-]*)_)");
   int named = 0;
-  for (std::sregex_iterator i(readme.begin(), readme.end(), kPackage), end; i != end; ++i, ++named)
-    EXPECT_EQ((*i)[2], TVK_VERSION) << (*i)[0];
+  for (const char* package : {"tvkview_", "tvkview-window_"})
+    for (std::size_t at = readme.find(package); at != std::string::npos;
+         at = readme.find(package, at + 1)) {
+      const std::size_t start = at + std::strlen(package), end = readme.find('_', start);
+      const std::string version = readme.substr(start, end - start);
+      if (version.empty() || version[0] < '0' || version[0] > '9') continue;  // VERSION
+      EXPECT_EQ(version, TVK_VERSION) << readme.substr(at, 40);
+      ++named;
+    }
   EXPECT_GT(named, 0);
 }
 
