@@ -37,6 +37,7 @@ test_packages=(
   "dosfstools|cmd:mkfs.fat|optional|the test of DOS names on a FAT disk"
   "fusefat|cmd:fusefat|optional|the test of DOS names on a FAT disk"
   "valgrind|cmd:valgrind|optional|the memory checks"
+  "ansilove|cmd:ansilove|optional|the independent picture of real art files the loaders are compared with"
 )
 entries=("${program_packages[@]}")
 [ ${#targets[@]} -eq 0 ] && entries+=("${test_packages[@]}")
