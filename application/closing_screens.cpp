@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "application/application_file.h"
 #include "application/artwork.h"
 #include "application/globals.h"
 #include "application/question_engine.h"
@@ -126,6 +128,18 @@ void pause() {
   con::delay(kFinishPauseMs);
 }
 
+// Row 23 names the file when it is not the one the applicant's letters alone would give.
+void show_where_saved(const std::string& path) {
+  constexpr const char* kSavedAs = "Your application is saved as ";
+  const std::string text = (kSavedAs + path).substr(0, 80);
+  const unsigned start = static_cast<unsigned>(80 - text.size()) / 2;
+  const std::size_t lead = std::strlen(kSavedAs);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    CHARPUT(static_cast<std::uint8_t>(text[i]), i < lead ? 0x08 : 0x0C,
+            start + static_cast<unsigned>(i), 23);
+  }
+}
+
 }  // namespace
 
 SweepLine credit_line = make_line(kCoderCredit, centred(kCoderCredit));
@@ -227,6 +241,7 @@ void FINISH_APP() {
   CLEAR_BOTTOM();
   build_send_to(send_to_settings, send_to);
   PUTARRAY(send_to.data(), 1040, 960);
+  if (APPLICATION_FILE_ELSEWHERE()) show_where_saved(application_file_path());
   FANCY_LINE(end4.data(), 800);
   con::getch();
 }

@@ -7,8 +7,12 @@ namespace app {
 
 RunRecord run_record;
 
-void RECORD_APPLICATION(const char* file) {
+void RECORD_APPLICATION(const std::string& file) {
   run_record.applications.push_back({file, Outcome::open, 0});
+}
+
+void RECORD_FILE(const std::string& file) {
+  if (!run_record.applications.empty()) run_record.applications.back().file = file;
 }
 
 void RECORD_OUTCOME(Outcome outcome, int error) {
@@ -21,7 +25,7 @@ void RECORD_OUTCOME(Outcome outcome, int error) {
 std::string closing_words(const RunRecord& record) {
   std::string out;
   for (const WrittenApplication& a : record.applications) {
-    const std::string path = "./" + a.file;
+    const std::string& path = a.file;
     switch (a.outcome) {
       case Outcome::saved:
         out += "tvkapp: application saved to " + path + "\n";
@@ -37,11 +41,17 @@ std::string closing_words(const RunRecord& record) {
         out += "tvkapp: application left incomplete in " + path + " (" +
                (a.error != 0 ? std::strerror(a.error) : "not all of it reached the disk") + ")\n";
         break;
+      case Outcome::timed_out:
+        out += "tvkapp: application left incomplete in " + path + " (" + record.timed_out + ")\n";
+        break;
       case Outcome::open:
         out += "tvkapp: application left incomplete in " + path + "\n";
         break;
     }
   }
+  const bool named =
+      !record.applications.empty() && record.applications.back().outcome == Outcome::timed_out;
+  if (!record.timed_out.empty() && !named) out += "tvkapp: ended: " + record.timed_out + "\n";
   return out;
 }
 

@@ -4,7 +4,10 @@
 #include "application/essay_editor.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include "application/application_file.h"
 #include "application/closing_screens.h"
 #include "application/closing_words.h"
 #include "application/globals.h"
@@ -166,7 +169,7 @@ void write_repeated(int c, int n) {
 // Ended from outside (a hang-up, a termination, the window gone) while the essay is being
 // typed: it is saved as Ctrl-Z would save it, without the closing screens.
 void save_when_ended() {
-  if (FPTR == nullptr) return;
+  if (FPTR == nullptr && !REOPEN_APPLICATION_FILE()) return;
   if (SAVE_ESSAY()) {
     RECORD_OUTCOME(Outcome::saved_when_ended);
   } else {
@@ -212,7 +215,9 @@ std::uint8_t GETCHARACTER() {
   return regs.h.al;
 }
 
-bool SAVE_ESSAY() {
+namespace {
+
+void write_essay_section() {
   write_text("\n\n");
   write_repeated(' ', 34);
   write_text("\xFE Essay \xFE\n");
@@ -228,8 +233,101 @@ bool SAVE_ESSAY() {
     }
     write_char('\n');
   }
-  return CLOSE_APP_FILE();
 }
+
+// The essay as it stands reaches the file at once, where its section will be.
+void draft_essay() {
+  if (FPTR == nullptr) return;
+  DRAFT_REWIND();
+  write_essay_section();
+  DRAFT_CUT();
+}
+
+constexpr unsigned kHelpRow = 24;
+
+// A line of its own on the help row: light red up to the first colon, grey after it.
+void show_on_help_row(const char* text) {
+  bool after_colon = false;
+  for (unsigned x = 0; x < 80; ++x) {
+    const char c = *text != '\0' ? *text++ : ' ';
+    CHARPUT(static_cast<std::uint8_t>(c), after_colon ? 0x07 : 0x0C, x, kHelpRow);
+    if (c == ':') after_colon = true;
+  }
+}
+
+void restore_help_row() {
+  PUTARRAY(essay_screen.data() + (kHelpRow - 10) * 80, 80, kHelpRow * 80);
+}
+
+// The path to save the application under instead, typed on the help row; false for none.
+bool ask_other_name() {
+  show_on_help_row("Save the application as:");
+  CURSOR_AT(25, static_cast<int>(kHelpRow));
+  char path[54] = {};
+  con::read_line(path, sizeof path);
+  if (path[0] == '\0') return false;
+  con::DosFile* moved = MOVE_APPLICATION_FILE(path);
+  if (moved == nullptr) return false;
+  FPTR = moved;
+  return true;
+}
+
+}  // namespace
+
+bool SAVE_ESSAY() {
+  DRAFT_REWIND();
+  write_essay_section();
+  const bool cut = DRAFT_CUT();
+  return CLOSE_APP_FILE() && cut;
+}
+
+namespace {
+
+// Ctrl-Z: the essay saved and the closing screens shown; true. When the disk refuses it the
+// essay stays on the screen and the applicant may try again, save the application under
+// another name or go on typing (false).
+bool save_or_offer() {
+  for (;;) {
+    if (SAVE_ESSAY()) {
+      APPLICATION_COMPLETE();
+      RECORD_FILE(application_file_path());
+      RECORD_OUTCOME(Outcome::saved);
+      FINISH_APP();
+      return true;
+    }
+    const int error = errno;
+    RECORD_OUTCOME(Outcome::incomplete, error);
+    char text[81];
+    std::snprintf(text, sizeof text, "Not saved: %s. R try again, S save elsewhere, Esc type on",
+                  std::strerror(error));
+    for (;;) {
+      show_on_help_row(text);
+      CURSOR_AT(79, static_cast<int>(kHelpRow));
+      const int key = con::getch();
+      if (key == 0) {
+        con::getch();
+        continue;
+      }
+      if (key == 'r' || key == 'R') {
+        if (REOPEN_APPLICATION_FILE()) break;
+        std::snprintf(text, sizeof text,
+                      "Not saved: the file is gone. S save elsewhere, Esc type on");
+      } else if (key == 's' || key == 'S') {
+        if (ask_other_name()) {
+          RECORD_FILE(application_file_path());
+          break;
+        }
+        std::snprintf(text, sizeof text, "Not saved there: %s. R, S or Esc", std::strerror(errno));
+      } else if (key == con::kEscCode) {
+        REOPEN_APPLICATION_FILE();
+        restore_help_row();
+        return false;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void ESSAY() {
   EssayState& e = essay;
@@ -238,12 +336,18 @@ void ESSAY() {
   QUESTION_SCREEN();
   ESSAY_DRAW();
   const SaveWhenEnded on_hang_up;
+  DRAFT_START();
+  bool typed = false;  // the essay was changed: from then on it is written through
   for (;;) {
+    if (typed) draft_essay();
     CURSOR_AT(e.x, e.y);
     e.character = static_cast<std::uint8_t>(con::getch());
     if (e.character == 0) {
-      extended_key(e, con::getch());
+      const int scan = con::getch();
+      typed = typed || scan == con::plain_scan(DosKey::del);
+      extended_key(e, scan);
     } else if (e.character == con::kBackspaceCode) {
+      typed = true;
       // At column 7 there is nothing to its left to delete; the position rules take the
       // cursor on to the end of the row above.
       --e.x;
@@ -252,16 +356,11 @@ void ESSAY() {
       e.x = kEssayLeft;
       ++e.y;
     } else if (e.character == con::kCtrlZCode) {
-      if (SAVE_ESSAY()) {
-        RECORD_OUTCOME(Outcome::saved);
-        FINISH_APP();
-      } else {
-        RECORD_OUTCOME(Outcome::incomplete, errno);
-        REPORT_INCOMPLETE();
-      }
-      return;
+      if (save_or_offer()) return;
+      continue;
     } else if (e.character == con::kEscCode) {
       // What was answered so far stays in the file; say so when it could not all be kept.
+      DRAFT_DROP();
       if (CLOSE_APP_FILE()) {
         RECORD_OUTCOME(Outcome::abandoned);
       } else {
@@ -270,6 +369,7 @@ void ESSAY() {
       }
       return;
     } else if (e.character >= 32 && e.character <= 126) {
+      typed = true;
       if (e.insert == 1) open_gap(e.x, e.y);
       CHARPUT(e.character, kTypedAttr, static_cast<unsigned>(e.x), static_cast<unsigned>(e.y));
       ++e.x;

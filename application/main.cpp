@@ -2,10 +2,12 @@
 // console; the driver runs it.
 #include <cstdlib>
 
+#include "application/application_file.h"
 #include "application/closing_screens.h"
 #include "application/closing_words.h"
 #include "application/menu.h"
 #include "application/settings_places.h"
+#include "application/time_limits.h"
 #include "console/platform.h"
 #include "console/ways_out.h"
 
@@ -25,19 +27,28 @@ constexpr const char* kKeys =
     "  Ctrl-Z        save the essay and end the application\n"
     "  Esc           leave the application without the essay\n"
     "\n"
-    "The application is written into the current directory as the two letters you give\n"
-    "and the role's suffix (jd-lit.app). Where to send it comes from the first tvkapp.ini\n"
+    "The application is written into the current directory (or --spool's) as the two\n"
+    "letters you give and the role's suffix (jd-lit.app); it never replaces a file: when\n"
+    "the name is taken it is jd2-lit.app, jd3-lit.app and so on. Where to send it comes from the "
+    "first tvkapp.ini\n"
     "found: beside the program, in $XDG_CONFIG_HOME/tvkapp/ (~/.config/tvkapp/ without\n"
     "it), then the installed one (" TVK_INSTALLED_SETTINGS_SHOWN ").\n";
 
-// tvkapp's own options. To add one: a table `constexpr con::Option kOptions[] = {...};` here
-// (an entry each, see con::Option), `.options = kOptions` below, and a line in the man page.
+// tvkapp's own options: an entry each (see con::Option), and a line in the man page.
+constexpr con::Option kOptions[] = {
+    {"--spool", "DIR", "write applications into DIR, each as NAME.part until it is complete",
+     [](const char* value, std::string& error) { return app::set_spool(value, error); }},
+    {"--idle", "MINUTES", "end after MINUTES without a key, with a notice a minute before",
+     [](const char* value, std::string& error) { return app::set_idle_minutes(value, error); }},
+};
+
 const con::ProgramInfo tvkapp_program{
     .name = "tvkapp",
     .version = TVK_VERSION,
     .summary =
         "Makes an application to join the Tavolk art group: pick a role, answer its\n"
         "questions, write an essay; all is saved as a text file.",
+    .options = kOptions,
     .more_help = kKeys,
 };
 
@@ -55,6 +66,7 @@ int entry(int, char**) {
       .home = env("HOME"),
       .installed = TVK_INSTALLED_SETTINGS,
   }));
+  app::START_TIME_LIMITS();
   app::MAIN();
 }
 

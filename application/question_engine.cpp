@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "application/application_file.h"
 #include "application/globals.h"
 #include "application/screen_image.h"
 #include "console/bios_video.h"
@@ -156,7 +157,8 @@ namespace {
 // mask: the character echoed for each typed one, or 0 to echo what is typed.
 void read_answer(char mask) {
   char answer[kAnswerSize] = {};
-  con::read_line(answer, sizeof answer, mask);
+  // Each key's line reaches the file at once: a program killed outright keeps it.
+  con::read_line(answer, sizeof answer, mask, DRAFT_TEXT);
   if (FPTR != nullptr) con::dos_fputs(answer, FPTR);
   CLEAR_LINE();
 }

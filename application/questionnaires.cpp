@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "application/application_file.h"
 #include "application/closing_words.h"
 #include "application/essay_editor.h"
 #include "application/globals.h"
@@ -218,8 +219,6 @@ constexpr Question kFILL_OUT_DIST[] = {
     {q_dist_15.cells, "\nHUB?                : ", Kind::yes_no, 0},
 };
 
-char filename[12] = "";  // two letters and FILE_EXT
-
 // A failed write marks the stream; CLOSE_APP_FILE reports it.
 void put_text(const char* text) {
   con::dos_fputs(text, FPTR);
@@ -246,7 +245,7 @@ int read_yes_no_key() {
 // that was answered. When the disk refuses one, the file is closed and the applicant told at
 // once: false, and FPTR is nullptr.
 bool answer_kept() {
-  if (con::dos_fflush(FPTR) == 0 && con::dos_ferror(FPTR) == 0) return true;
+  if (ANSWER_TO_DISK()) return true;
   const int error = errno;
   CLOSE_APP_FILE();
   RECORD_OUTCOME(Outcome::incomplete, error);
@@ -270,6 +269,7 @@ bool ask(const Question* questions, std::size_t count) {
       if (reply != 'Y') i += static_cast<std::size_t>(q.follow_ups);
     } else {
       put_text(q.label);
+      DRAFT_START();
       if (q.kind == Kind::secret) {
         GET_SECRET_ANSWER();
       } else {
@@ -316,7 +316,8 @@ void show_message(const char* const* texts, int count) {
 
 void report_not_created(int error) {
   char first[81];
-  std::snprintf(first, sizeof first, "The application file %s cannot be created:", filename);
+  std::snprintf(first, sizeof first,
+                "The application file %s cannot be created:", application_file.name.c_str());
   char reason[81];
   if (error == ELOOP) {
     std::snprintf(reason, sizeof reason, "A symbolic link of that name is in the way.");
@@ -337,7 +338,7 @@ void role_questionnaire(const Question* questions, std::size_t count) {
 }  // namespace
 
 const char* app_file_name() {
-  return filename;
+  return application_file.name.c_str();
 }
 
 void FILL_OUT_ALL() {
@@ -350,11 +351,9 @@ void FILL_OUT_ALL() {
 
   char letters[2];
   file_letters(answer, letters);
-  std::snprintf(filename, sizeof filename, "%c%c%s", letters[0], letters[1], FILE_EXT);
-
-  FPTR = con::dos_fopen(filename, "w");
+  FPTR = CREATE_APPLICATION_FILE(letters, FILE_EXT);
   if (FPTR == nullptr) {
-    report_not_created(con::dos_errno());
+    report_not_created(errno);
     return;
   }
   // The banner: a framed title and two empty lines.
@@ -368,7 +367,7 @@ void FILL_OUT_ALL() {
       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\n");
   put_text("\n\n");
-  RECORD_APPLICATION(filename);
+  RECORD_APPLICATION(application_file_path());
   if (answer_kept()) ask(kFILL_OUT_ALL);
 }
 
@@ -403,7 +402,8 @@ void REPORT_INCOMPLETE() {
   SETMODE(3);
   PUTARRAY(question_scr, 720, 0);
   char first[81];
-  std::snprintf(first, sizeof first, "The application file %s is incomplete:", filename);
+  std::snprintf(first, sizeof first,
+                "The application file %s is incomplete:", application_file.name.c_str());
   const char* texts[] = {first,   "not all of it could be written to the disk.",
                          nullptr, "Make room on the disk and fill out the application again.",
                          nullptr, "Press any key to return to the menu."};

@@ -167,7 +167,27 @@ void _setcursortype(int type) {
   }
 }
 
+namespace {
+KeyWaitWatch key_wait_watch = nullptr;
+}
+
+void set_key_wait_watch(KeyWaitWatch watch) {
+  key_wait_watch = watch;
+}
+
 int getch() {
+  if (key_wait_watch != nullptr) {
+    for (;;) {
+      const std::uint64_t deadline =
+          key_wait_watch(clock_now_us(machine.clock), machine.last_read_us);
+      if (deadline == 0) break;
+      if (keyboard_wait_until(machine, deadline)) {
+        const std::uint64_t now = clock_now_us(machine.clock);
+        key_wait_watch(now, now);  // a key has come: the watch hears of it before it acts
+        return keyboard_take(machine);
+      }
+    }
+  }
   keyboard_wait(machine);
   return keyboard_take(machine);
 }
@@ -227,9 +247,14 @@ void end_by_ctrl_c() {
   exit(kCtrlCStatus);
 }
 
-void read_line(char* buf, std::size_t size, char mask) {
+void read_line(char* buf, std::size_t size, char mask, void (*typed)(const char*, std::size_t)) {
   std::size_t n = 0;
+  bool changed = false;
   while (true) {
+    if (typed != nullptr && changed) {
+      typed(buf, n);
+      changed = false;
+    }
     const int c = getch();
     if (c == 0) {
       getch();  // the scan code of an extended key: no meaning in line input
@@ -240,11 +265,13 @@ void read_line(char* buf, std::size_t size, char mask) {
     if (c == kBackspaceCode) {
       if (n > 0) {
         --n;
+        changed = true;
         stdout_write("\b \b");
       }
       continue;
     }
     if (c == kEscCode) {
+      changed = n > 0;
       for (; n > 0; --n) stdout_write("\b \b");
       continue;
     }
@@ -254,6 +281,7 @@ void read_line(char* buf, std::size_t size, char mask) {
       continue;
     }
     buf[n++] = static_cast<char>(c);
+    changed = true;
     stdout_putc(mask ? mask : c == kTabCode ? ' ' : c);
   }
   if (size > 0) buf[n] = '\0';

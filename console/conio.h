@@ -37,6 +37,12 @@ int kbhit();  // non-zero while a key waits; consumes nothing
 // Takes a waiting keystroke of this one code out of the keyboard buffer, leaving the others;
 // false when none waits. Reads no key of the display, as a program busy drawing would not.
 bool take_key(int code);
+// While getch waits for a key, the watch is asked (with the clock's time and that of the last
+// key read, in microseconds) when it next wants to act: it returns that moment, or 0 for
+// never; when the moment comes without a key, it is asked again. Once a key has come it is
+// told so, with that moment as the last key's, before getch returns. nullptr removes it.
+using KeyWaitWatch = std::uint64_t (*)(std::uint64_t now_us, std::uint64_t last_key_us);
+void set_key_wait_watch(KeyWaitWatch watch);
 void delay(unsigned milliseconds);
 
 // Standard output to the console: 7 rings the bell, 8 moves the cursor one cell left, CR and
@@ -49,7 +55,9 @@ void stdout_write(const char* text);
 // program with kCtrlCStatus. At most size-1 characters are kept; each further one rings the bell.
 // Tab is kept (echoed as a blank); other control codes and extended keys are ignored. With a mask,
 // every kept character is echoed as the mask instead (a password).
-void read_line(char* buf, std::size_t size, char mask = 0);
+// typed, when given, hears of the line so far (not terminated) each time it changes.
+void read_line(char* buf, std::size_t size, char mask = 0,
+               void (*typed)(const char* line, std::size_t length) = nullptr);
 constexpr int kCtrlCStatus = 130;
 
 // Ctrl-C typed where a program reads keys: "^C" echoed, and the program ended with

@@ -226,19 +226,33 @@ DosFile* open_memory(DosFile* f, std::shared_ptr<const std::string> data, bool t
   return f;
 }
 
+DosFile* free_slot() {
+  for (DosFile& slot : files) {
+    if (!slot.in_use) return &slot;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+DosFile* dos_fdopen(int fd, const char* mode) {
+  const Busy mark;
+  const Mode m = parse_mode(mode);
+  if (!m.ok || !m.writing || fd < 0) return fail_open(EINVAL);
+  DosFile* f = free_slot();
+  if (f == nullptr) return fail_open(EMFILE);
+  return start_stream(f, fd, true, m.text, 0);
+}
+
+int dos_fileno(DosFile* f) {
+  return valid(f) ? f->fd : -1;
+}
 
 DosFile* dos_fopen(const char* path, const char* mode) {
   const Busy mark;
   Mode m = parse_mode(mode);
   if (!m.ok || path == nullptr) return fail_open(EINVAL);
-  DosFile* f = nullptr;
-  for (DosFile& slot : files) {
-    if (!slot.in_use) {
-      f = &slot;
-      break;
-    }
-  }
+  DosFile* f = free_slot();
   if (f == nullptr) return fail_open(EMFILE);
 
   std::string host = host_path(path);

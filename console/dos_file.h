@@ -20,6 +20,11 @@ constexpr int kMaxOpenFiles = 20;
 // "+" (update) modes.
 // nullptr on failure; dos_errno() then tells why.
 DosFile* dos_fopen(const char* path, const char* mode);
+// A write stream ("w" or "a", "t" or "b") on a file the caller opened; it owns fd from now on,
+// writes from fd's offset and closes it with the stream.
+DosFile* dos_fdopen(int fd, const char* mode);
+// The host file descriptor under a stream, or -1 (an entry of a pack, a stream not open).
+int dos_fileno(DosFile* f);
 // Closing a written file waits until its data is on the disk (fsync).
 int dos_fclose(DosFile* f);  // 0, or EOF when the data could not all be written
 int dos_fflush(DosFile* f);  // 0, or EOF (errno tells why) when the data could not be written

@@ -148,6 +148,35 @@ void keyboard_wait(Machine& m) {
   type_script_key(m);
 }
 
+bool keyboard_wait_until(Machine& m, std::uint64_t deadline_us) {
+  if (!keyboard_empty(m.keyboard)) return true;
+  machine_present(m);
+  if (!m.script) {
+    if (!m.display) end_of_script(m);
+    while (keyboard_empty(m.keyboard)) {
+      if (clock_now_us(m.clock) >= deadline_us) return false;
+      answer_signals();
+      m.display->poll_input(m, deadline_us);
+    }
+    return true;
+  }
+  if (script_done(m)) end_of_script(m);
+  const std::uint64_t due = script_due(m);
+  if (due > deadline_us) {
+    if (m.display && !m.clock.is_virtual) {
+      while (clock_now_us(m.clock) < deadline_us) {
+        answer_signals();
+        m.display->poll_input(m, deadline_us);
+      }
+    } else {
+      clock_wait_until(m.clock, deadline_us);
+    }
+    return false;
+  }
+  keyboard_wait(m);
+  return true;
+}
+
 std::uint8_t keyboard_take(Machine& m) {
   const std::uint8_t c = keyboard_read(m.keyboard);
   if (keyboard_empty(m.keyboard)) {

@@ -63,6 +63,9 @@ std::uint8_t keyboard_take(Machine& m);
 // that looks for one key). Of the script it types only that keystroke, when it is due, and it
 // never ends the script: to the rest of the script the program made no keyboard call.
 bool keyboard_take_code(Machine& m, std::uint8_t code);
+// keyboard_wait that gives up at deadline_us on the machine's clock: false when no code waits
+// by then.
+bool keyboard_wait_until(Machine& m, std::uint64_t deadline_us);
 
 // Writes the snapshots that wait for a keystroke that will never come (program end).
 void write_pending_snaps(Machine& m);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "application/application_file.h"
 #include "application/essay_editor.h"
 #include "application/globals.h"
 #include "application/question_engine.h"
@@ -267,14 +268,14 @@ TEST_F(EssayEditor, EscClosesTheFileWithoutAnEssay) {
   EXPECT_EQ(edit_row(13), padded("not kept"));  // no closing screens
 }
 
+// Leaving the essay out when the disk cannot take the answers any more.
 TEST_F(EssayEditor, AFileThatCannotBeWrittenInFullIsReportedNotThanked) {
-  for (const char* keys : {"\"text\" Ctrl-Z Space", "\"text\" Esc Space"}) {
-    SCOPED_TRACE(keys);
+  {
     con::machine_reset(true);
     con::dos_set_disk_space(-1);
     open_file();
     con::dos_set_disk_space(10);  // the disk fills up before the last answer is out
-    ASSERT_TRUE(run(keys));
+    ASSERT_TRUE(run("\"text\" Esc Space"));
     EXPECT_EQ(app::FPTR, nullptr);
     EXPECT_EQ(script_.next, script_.keys.size());  // the report waited for its key
     std::string screen;
@@ -285,6 +286,55 @@ TEST_F(EssayEditor, AFileThatCannotBeWrittenInFullIsReportedNotThanked) {
     EXPECT_EQ(screen.find("Thank you"), std::string::npos);
     EXPECT_EQ(screen.find("Please send"), std::string::npos);
   }
+}
+
+std::string help_row() {
+  std::string s;
+  for (int x = 0; x < 80; ++x) s += static_cast<char>(con::cell_char(at(x, 24)));
+  return s;
+}
+
+// The offer is made three times below; the disk has room only at the third.
+int offers_seen = 0;
+std::uint64_t make_room(std::uint64_t, std::uint64_t) {
+  if (help_row().starts_with("Not saved") && ++offers_seen == 3) con::dos_set_disk_space(-1);
+  return 0;
+}
+
+// A full disk at Ctrl-Z: the essay stays on the screen, the help row says so and offers to
+// try again (R), to save elsewhere (S) or to type on (Esc); once there is room, R saves it
+// and the application is complete under its final name.
+TEST_F(EssayEditor, AFullDiskAtTheSaveKeepsTheEssayAndOffersAgain) {
+  con::dos_close_all();
+  app::reset_application_file();
+  std::string error;
+  ASSERT_TRUE(app::set_spool(scratch_.path.c_str(), error)) << error;
+  const char letters[2] = {'e', 's'};
+  app::FPTR = app::CREATE_APPLICATION_FILE(letters, "-lit.app");
+  ASSERT_NE(app::FPTR, nullptr);
+  con::dos_fputs(kLastAnswer, app::FPTR);
+  con::dos_fflush(app::FPTR);
+  offers_seen = 0;
+  con::set_key_wait_watch(make_room);
+  con::dos_set_disk_space(0);
+  const std::string shown = (scratch_.path / "offer.snap").string();
+  // Full at the first Ctrl-Z and at R; Esc goes back to the essay, which is kept; room is
+  // made while the third offer waits.
+  EXPECT_TRUE(run("\"Let me in\" Ctrl-Z \"r\" snap:" + shown + " Esc \"!\" Ctrl-Z \"R\" Space"));
+  con::set_key_wait_watch(nullptr);
+  EXPECT_EQ(offers_seen, 3);
+  const std::string offer = read_file(shown);
+  EXPECT_NE(offer.find("Not saved: No space left on device. R try again, S save elsewhere"),
+            std::string::npos)
+      << offer;
+  EXPECT_NE(offer.find("Let me in"), std::string::npos);
+  EXPECT_EQ(app::FPTR, nullptr);
+  EXPECT_FALSE(fs::exists(scratch_.path / "es-lit.app.part"));
+  const std::string file = read_file(scratch_.path / "es-lit.app");
+  EXPECT_EQ(file.rfind(kLastAnswer + std::string("\r\n\r\n"), 0), 0u) << file;
+  EXPECT_NE(file.find("\r\n       Let me in!"), std::string::npos) << file;
+  EXPECT_EQ(app::application_file_path(), (scratch_.path / "es-lit.app").string());
+  app::reset_application_file();
 }
 
 }  // namespace

@@ -250,6 +250,7 @@ TEST_P(EachRole, WritesTheApplicationFile) {
     EXPECT_EQ(read_file(dir_ / name), a.file());
     EXPECT_EQ(app::FPTR, nullptr);
     EXPECT_EQ(script_.next, script_.keys.size());
+    fs::remove(dir_ / name);
   }
 }
 
@@ -277,6 +278,7 @@ TEST_F(Questionnaires, GeneralPartHas15LinesWithEveryNAnd22WithEveryY) {
     for (std::size_t at = 0; (at = general_part.find("\r\n", at)) != std::string::npos; at += 2)
       ++lines;
     EXPECT_EQ(lines, yes ? 22u : 15u) << general_part;
+    fs::remove(dir_ / "ab-art.app");
   }
 }
 
@@ -329,6 +331,7 @@ TEST_F(Questionnaires, YesNoReplies) {
     ASSERT_GE(file.size(), tail.size());
     EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
     EXPECT_EQ(file.find('\0'), std::string::npos);
+    fs::remove(dir_ / "ab-art.app");
     const char* question = c.follow_ups ? "Your board's name:" : "programming experience?";
     EXPECT_NE(screen_text().find(question), std::string::npos);
   }
@@ -365,7 +368,8 @@ TEST_F(Questionnaires, AbbreviationGivesTheFileName) {
   }
 }
 
-TEST_F(Questionnaires, SameAbbreviationAndRoleReplacesAnotherRoleAdds) {
+// The same two letters for the same role again give ab2, ab3, ...; another role its own name.
+TEST_F(Questionnaires, SameAbbreviationAndRoleCountOnAnotherRoleAdds) {
   const auto one = [&](const Role& role, const char* abbreviation, bool yes) {
     Application a;
     a.type(std::string("\"") + abbreviation + "\" Enter");
@@ -376,11 +380,15 @@ TEST_F(Questionnaires, SameAbbreviationAndRoleReplacesAnotherRoleAdds) {
     EXPECT_EQ(apply(role), -1);
     return a.file();
   };
-  one(kRoles[0], "Ab", true);
+  const std::string first = one(kRoles[0], "Ab", true);
   const std::string second = one(kRoles[0], "aB", false);
+  const std::string third = one(kRoles[0], "ab", true);
   const std::string coder = one(kRoles[3], "ab", false);
-  EXPECT_EQ(files(), (std::set<std::string>{"ab-art.app", "ab-code.app"}));
-  EXPECT_EQ(read_file(dir_ / "ab-art.app"), second);
+  EXPECT_EQ(files(),
+            (std::set<std::string>{"ab-art.app", "ab2-art.app", "ab3-art.app", "ab-code.app"}));
+  EXPECT_EQ(read_file(dir_ / "ab-art.app"), first);
+  EXPECT_EQ(read_file(dir_ / "ab2-art.app"), second);
+  EXPECT_EQ(read_file(dir_ / "ab3-art.app"), third);
   EXPECT_EQ(read_file(dir_ / "ab-code.app"), coder);
 }
 
@@ -388,10 +396,11 @@ TEST_F(Questionnaires, CtrlCInAnAnswerEndsTheProgramAndKeepsTheFile) {
   script("\"ab\" Enter \"Jo\" Enter \"Qu\" Ctrl-C \"never\" Enter");
   EXPECT_EQ(apply(kRoles[0]), 130);
   EXPECT_EQ(read_file(dir_ / "ab-art.app"),
-            kBanner + padded("Real Name", 20) + "Jo\r\n" + padded("Handle", 20));
+            kBanner + padded("Real Name", 20) + "Jo\r\n" + padded("Handle", 20) + "Qu");
 
   // At a yes/no question too, where Ctrl-C is no reply.
   con::machine_reset(true);
+  fs::remove(dir_ / "ab-art.app");
   std::string keys = "\"ab\" Enter ";
   for (int i = 0; i < 12; ++i) keys += "\"x\" Enter ";
   script(keys + "Ctrl-C \"y\"");
@@ -460,8 +469,6 @@ TEST_F(Questionnaires, FileThatCannotBeCreated) {
     std::function<void(const fs::path&)> setup;
     const char* reason;
   } cases[] = {
-      {"directory of that name", [](const fs::path& d) { fs::create_directory(d / "ab-art.app"); },
-       "Is a directory"},
       {"read-only directory",
        [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
        "Permission denied"},
@@ -492,27 +499,41 @@ TEST_F(Questionnaires, FileThatCannotBeCreated) {
   }
 }
 
-// A symbolic link planted at the file's name, to a file or to nothing, is never followed: the
-// application cannot be created there, and the link's target is left as it was.
-TEST_F(Questionnaires, ASymbolicLinkAtTheFileNameIsNotFollowed) {
+// Whatever stands at the file's name (an earlier application, a hard link to another file, a
+// symbolic link to a file or to nothing, a directory) is left as it is: the application gets
+// the next free name.
+TEST_F(Questionnaires, ATakenNameGivesTheNextFreeOne) {
   const fs::path target = dir_ / "precious.txt";
   const fs::path nowhere = dir_ / "nowhere.txt";
-  for (const fs::path& to : {target, nowhere}) {
-    SCOPED_TRACE(to.filename().string());
+  const fs::path at = dir_ / "ab-art.app";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"an earlier application", [&] { support::write_file(at, "keep me\n"); }},
+      {"a hard link", [&] { fs::create_hard_link(target, at); }},
+      {"a symbolic link", [&] { fs::create_symlink(target, at); }},
+      {"a dangling symbolic link", [&] { fs::create_symlink(nowhere, at); }},
+      {"a directory", [&] { fs::create_directory(at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     con::machine_reset(true);
     support::write_file(target, "keep me\n");
-    fs::remove(dir_ / "ab-art.app");
-    fs::create_symlink(to, dir_ / "ab-art.app");
-    script("\"ab\" Enter Space \"left for the menu\"");
-    EXPECT_EQ(apply(kRoles[0]), -1);
-    EXPECT_EQ(app::FPTR, nullptr);
-    EXPECT_NE(screen_text().find("The application file ab-art.app cannot be created:"),
-              std::string::npos);
-    EXPECT_NE(screen_text().find("A symbolic link of that name is in the way."), std::string::npos)
-        << screen_text();
+    c.plant();
+    script("\"ab\" Enter \"Jo\" Enter");
+    EXPECT_EQ(apply(kRoles[0]), 3);
+    EXPECT_EQ(read_file(dir_ / "ab2-art.app"),
+              kBanner + padded("Real Name", 20) + "Jo\r\n" + padded("Handle", 20));
+    EXPECT_STREQ(app::app_file_name(), "ab2-art.app");
     EXPECT_EQ(read_file(target), "keep me\n");
     EXPECT_FALSE(fs::exists(nowhere));
-    EXPECT_TRUE(fs::is_symlink(dir_ / "ab-art.app"));
+    if (fs::is_regular_file(at) && !fs::is_symlink(at)) {
+      EXPECT_EQ(read_file(at), "keep me\n");
+    }
+    con::dos_close_all();
+    fs::remove_all(at);
+    fs::remove(dir_ / "ab2-art.app");
   }
 }
 
@@ -533,12 +554,15 @@ TEST_F(Questionnaires, FullDiskIsReportedAtTheFirstAnswerItRefuses) {
     app::run_record = {};
     std::string fits = kBanner;
     for (std::size_t i = 0; i <= c.answer; ++i) fits += (i ? "\r\n" : "") + a.lines[i];
-    fits.pop_back();  // one byte short
+    // The disk takes all but the last byte of it. A typed answer was written through whole
+    // as it was typed, so the file holds it: the limit refuses only the stream's own write.
+    const long room = static_cast<long>(fits.size()) - 1;
+    if (c.answer == 12 || fits.ends_with(": ")) fits.pop_back();
     con::KeyScript upto;
     std::string error;
     ASSERT_TRUE(con::parse_key_script(a.keys.substr(0, a.ends[c.answer]), upto, error));
     script(a.keys);
-    con::dos_set_disk_space(static_cast<long>(fits.size()));
+    con::dos_set_disk_space(room);
     EXPECT_EQ(apply(kRoles[3]), -1);
     con::dos_set_disk_space(-1);
     EXPECT_EQ(app::FPTR, nullptr);
@@ -552,6 +576,7 @@ TEST_F(Questionnaires, FullDiskIsReportedAtTheFirstAnswerItRefuses) {
     EXPECT_EQ(app::run_record.applications[0].error, ENOSPC);
     EXPECT_EQ(app::closing_words(app::run_record),
               "tvkapp: application left incomplete in ./ab-code.app (No space left on device)\n");
+    fs::remove(dir_ / "ab-code.app");
   }
 }
 

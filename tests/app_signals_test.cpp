@@ -77,8 +77,10 @@ struct Place {
 };
 
 Place at_question() {
-  const std::string answered = banner() + label("Real Name") + "Jo" + label("Handle") + "Zed";
-  return {"Question", "\"Jo\" Enter \"Zed\" Enter \"19\"", answered + label("DoB"), answered,
+  // The answer being typed reaches the file with each key, killed or not.
+  const std::string typed =
+      banner() + label("Real Name") + "Jo" + label("Handle") + "Zed" + label("DoB") + "19";
+  return {"Question", "\"Jo\" Enter \"Zed\" Enter \"19\"", typed, typed,
           "tvkapp: application left incomplete in ./jd-lit.app\n"};
 }
 
@@ -104,8 +106,9 @@ Place in_essay() {
     p.file += label(q);
   }
   p.keys += " \"Let me in\"";
-  p.killed_file = p.file;
+  // The essay is written through as it is typed: a kill keeps it too.
   p.file += essay_section("Let me in");
+  p.killed_file = p.file;
   p.words =
       "tvkapp: application saved to ./jd-lit.app (the essay as far as it was typed when tvkapp "
       "was ended)\n";
@@ -456,7 +459,8 @@ TEST(ClosingWords, NameEveryApplicationOfTheRunAndCtrlCIsStatus130) {
             "tvkapp: application saved to ./ab-lit.app\n"
             "tvkapp: application left incomplete in ./cd-lit.app (essay abandoned)\n"
             "tvkapp: application left incomplete in ./ef-lit.app\n");
-  EXPECT_EQ(read_file(dir / "ef-lit.app"), banner() + label("Real Name") + "Jo" + label("Handle"));
+  EXPECT_EQ(read_file(dir / "ef-lit.app"),
+            banner() + label("Real Name") + "Jo" + label("Handle") + "Qu");
   EXPECT_NE(read_file(dir / "ab-lit.app").find("\xFE Essay \xFE"), std::string::npos);
   EXPECT_EQ(read_file(dir / "cd-lit.app").find("\xFE Essay \xFE"), std::string::npos);
   fs::remove_all(dir);
