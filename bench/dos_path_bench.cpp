@@ -6,7 +6,8 @@
 //
 //   ListDirectory/N   findfirst and findnext over *.TVK: every file of the directory
 //   ListAndOpen/N     the same, then every listed file opened and closed by its DOS path
-//   ViewerScan/N      the viewer's scan: the first 200 files listed, each with its SAUCE read
+//   ViewerScan/N      the viewer's scan: every file listed, its end read once for the title,
+//                     the author and the whole SAUCE record kept with the entry
 //   Changed...        the same right after the directory changed (a file made and removed,
 //                     untimed), so that its names are read and named again
 //
@@ -23,12 +24,11 @@
 #include "console/dos_path.h"
 #include "tests/support/files.h"
 #include "viewer/sauce.h"
+#include "viewer/sauce_record.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kViewerListEntries = 200;
 
 // A small picture with a SAUCE record, as a listed file would be.
 std::string picture(int i) {
@@ -127,13 +127,16 @@ void ViewerScan(benchmark::State& state) {
     int titled = 0;
     int listed = 0;
     con::ffblk blk{};
-    for (int rc = con::findfirst(mask.c_str(), &blk, con::FA_NORMAL);
-         rc == 0 && listed < kViewerListEntries; rc = con::findnext(&blk)) {
+    std::string tail;
+    for (int rc = con::findfirst(mask.c_str(), &blk, con::FA_NORMAL); rc == 0;
+         rc = con::findnext(&blk)) {
       ++listed;
       char title[40];
       char author[25];
-      view::READ_SAUCE(title, author, (f.dos_dir + blk.ff_name).c_str());
-      if (title[0] != '\0') ++titled;
+      view::read_sauce_tail((f.dos_dir + blk.ff_name).c_str(), tail);
+      view::sauce_title_author(tail, title, author);
+      const view::SauceRecord record = view::parse_sauce(tail);
+      if (title[0] != '\0' && record.present) ++titled;
     }
     if (titled != listed) state.SkipWithError("a listed file showed no title");
   }

@@ -164,7 +164,7 @@ void list_all_when_none_match() {
   read_directory();
   if (m.count == 0) {
     join(m.mask, sizeof m.mask, kept.c_str());  // nothing there at all: the mask stays
-    read_directory();
+    m.search_path = m.directory + m.mask;
     return;
   }
   show_mask();
