@@ -1,7 +1,7 @@
-// The SAUCE readers on any end of a file: the list's title and author through the text stream
-// (READ_SAUCE, from a file on disk) and the whole record in binary (parse_sauce), then the
-// record drawn in its box. Every field stays within its size, every string ends where it
-// should, and the box stays inside video memory.
+// The SAUCE readers on any end of a file: the list's title and author (READ_SAUCE, from a file
+// on disk, the same as a text stream's line reads give them) and the whole record in binary
+// (parse_sauce), then the record drawn in its box. Every field stays within its size, every
+// string ends where it should, and the box stays inside video memory.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/dos_file.h"
 #include "console/machine.h"
 #include "viewer/renderer.h"
 #include "viewer/sauce.h"
@@ -23,6 +24,28 @@ namespace {
 // A NUL within the first size bytes, or abort.
 void check_terminated(const char* s, std::size_t size) {
   if (std::memchr(s, '\0', size) == nullptr) std::abort();
+}
+
+// The title and author read field by field from a text stream placed at the record: the
+// model READ_SAUCE's reading of the bytes must agree with.
+void stream_title_author(const char* path, char* title, char* author) {
+  title[0] = '\0';
+  author[0] = '\0';
+  con::DosFile* f = con::dos_fopen(path, "r");
+  if (f == nullptr) return;
+  con::dos_fseek(f, 0, SEEK_END);
+  const long size = con::dos_ftell(f);
+  if (size >= 128 && con::dos_fseek(f, size - 128, SEEK_SET) == 0) {
+    char id[6] = {};
+    con::dos_fgets(id, sizeof id, f);
+    if (std::memcmp(id, "SAUCE", 5) == 0) {
+      char version[3];
+      con::dos_fgets(version, sizeof version, f);
+      con::dos_fgets(title, 36, f);
+      con::dos_fgets(author, 21, f);
+    }
+  }
+  con::dos_fclose(f);
 }
 
 }  // namespace
@@ -40,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   view::READ_SAUCE(title, author, path.c_str());
   check_terminated(title, sizeof title);
   check_terminated(author, sizeof author);
+  char stream_title[36], stream_author[21];
+  stream_title_author(path.c_str(), stream_title, stream_author);
+  if (std::strcmp(title, stream_title) != 0 || std::strcmp(author, stream_author) != 0)
+    std::abort();
 
   const view::SauceRecord r =
       view::parse_sauce(std::string_view(reinterpret_cast<const char*>(data), size));
