@@ -158,7 +158,7 @@ bool pack_entry_path(const std::string& host, std::string& path, std::string& er
   for (const PackEntry& e : entries) names.push_back(e.name);
   const DirectoryNames listed(names);
   const std::size_t i = listed.find(name);
-  if (i == DirectoryNames::npos) {
+  if (i == DirectoryNames::npos || listed.name83(i).empty()) {  // no DOS name: not listed
     error = std::strerror(ENOENT);
     return false;
   }
@@ -178,9 +178,8 @@ bool pack_entry_path(const std::string& host, std::string& path, std::string& er
 bool command_line_path(const char* arg, std::string& dos_path, std::string& error) {
   std::string path = arg;
   struct stat st;
-  bool found = stat(arg, &st) == 0;
   bool in_pack = false;
-  if (!found) {
+  if (stat(arg, &st) != 0) {
     // Not there as typed: taken as a DOS path is (backslashes, any case, 8.3 names, a zip
     // pack standing for a directory).
     const int typed_error = errno;
@@ -188,7 +187,6 @@ bool command_line_path(const char* arg, std::string& dos_path, std::string& erro
     std::string pack_message;
     if (!host.empty() && stat(host.c_str(), &st) == 0) {
       path = host;
-      found = true;
     } else if (pack_entry_path(host, path, pack_message)) {
       in_pack = true;
     } else {
