@@ -22,6 +22,7 @@ module="usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tvkview/tvk-window.so"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | tee "$scratch/files"
 for f in usr/bin/tvkview usr/bin/tvkapp etc/tvkapp.ini usr/share/tvkview/art/TAVOLK.TVK \
+         usr/share/tvkapp/door usr/share/tvkapp/tvkapp-telnet.socket \
          usr/share/man/man1/tvkview.1.gz usr/share/man/man1/tvkapp.1.gz \
          usr/share/doc/tvkview/copyright usr/share/doc/tvkview/README.md; do
   grep -q " \./$f\$" "$scratch/files" || fail "$f is not in the package"

@@ -38,6 +38,10 @@ test_packages=(
   "fusefat|cmd:fusefat|optional|the test of DOS names on a FAT disk"
   "valgrind|cmd:valgrind|optional|the memory checks"
   "ansilove|cmd:ansilove|optional|the independent picture of real art files the loaders are compared with"
+  "openssh-server|cmd:/usr/sbin/sshd|optional|the test that serves tvkapp over ssh (its own sshd, no system service)"
+  "openssh-client|cmd:ssh|optional|the ssh test's clients"
+  "inetutils-telnetd|cmd:/usr/sbin/telnetd|optional|the test that serves tvkapp over telnet"
+  "inetutils-telnet|cmd:telnet|optional|the telnet test's client"
 )
 entries=("${program_packages[@]}")
 [ ${#targets[@]} -eq 0 ] && entries+=("${test_packages[@]}")

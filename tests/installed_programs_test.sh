@@ -15,7 +15,7 @@ fail() {
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/tvkview bin/tvkapp etc/tvkapp.ini share/tvkview/art/TAVOLK.TVK \
+for f in bin/tvkview bin/tvkapp etc/tvkapp.ini share/tvkview/art/TAVOLK.TVK share/tvkapp/door \
          share/man/man1/tvkview.1.gz share/man/man1/tvkapp.1.gz \
          share/doc/tvkview/README.md share/doc/tvkview/LICENSE lib*/tvkview/tvk-window.so; do
   compgen -G "$prefix/$f" >/dev/null || fail "not installed: $f"

@@ -17,8 +17,9 @@
 namespace support {
 
 struct PtyRun {
-  std::string output;  // all it wrote
-  int status = -1;     // its exit status, -1 if it had to be killed
+  std::string output;              // all it wrote
+  int status = -1;                 // its exit status, -1 if it had to be killed
+  std::vector<double> typed_at_s;  // when each key's marker was seen, in seconds from the start
 };
 
 // Runs argv with env (NAME=VALUE entries added to a clean environment) on a columns x rows
@@ -57,6 +58,8 @@ inline PtyRun run_on_pty(const std::vector<std::string>& argv, const std::vector
     while (next_key < keys.size() &&
            result.output.find(keys[next_key].after) != std::string::npos) {
       const PtyKey& k = keys[next_key];
+      result.typed_at_s.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       if (k.signal != 0) kill(pid, k.signal);
       if (k.delay_ms > 0) usleep(static_cast<useconds_t>(k.delay_ms) * 1000);
       (void)!write(master, k.bytes.data(), k.bytes.size());
