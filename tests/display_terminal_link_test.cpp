@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -107,6 +110,90 @@ TEST_F(SlowTerminal, NothingMoreIsWrittenUntilTheTerminalHasTakenTheLastFrame) {
   type("q");
   const std::string last = read_for(1000ms);
   EXPECT_NE(last.find("GOODBYE"), std::string::npos);
+}
+
+// tvkview's start (a fade out, the list drawn, a fade in) on a terminal that answers each
+// status request late, or also once before it was asked, or twice: the list comes in its
+// colours without a key being pressed, and Esc ends the program.
+TEST(SlowLink, TheListComesHoweverTheAnswersCome) {
+  const std::string tvkview = std::string(TVK_BINARY_DIR) + "/viewer/tvkview";
+  const std::filesystem::path art = std::filesystem::path(TVK_SOURCE_DIR) / "art" / "NEON.TVK";
+  if (access(tvkview.c_str(), X_OK) != 0 || !std::filesystem::exists(art))
+    GTEST_SKIP() << "needs tvkview and the art pack";
+  support::ScratchDir dir("/tmp/tvk-answers.");
+  std::filesystem::copy_file(art, dir.path / "NEON.TVK");
+  struct Case {
+    const char* name;
+    int delay_ms;  // each answer this long after its request
+    int copies;    // answers per request
+    bool early;    // one answer before anything was asked
+  };
+  const Case cases[] = {
+      {"late", 1200, 1, false}, {"early", 1200, 1, true}, {"twice", 1200, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
+      const std::string argv0 = (dir.path / "TVKVIEW").string();
+      execl(tvkview.c_str(), argv0.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (c.early) (void)!write(master, kAnswer, 4);
+    std::string out;
+    std::vector<std::chrono::steady_clock::time_point> due;
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t scanned = 0;
+    bool listed = false, quit = false;
+    int status = -1;
+    while (std::chrono::steady_clock::now() - start < 30s) {
+      const auto now = std::chrono::steady_clock::now();
+      while (!due.empty() && due.front() <= now) {
+        (void)!write(master, kAnswer, 4);
+        due.erase(due.begin());
+      }
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        char buf[4096];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+      }
+      for (std::size_t at; (at = out.find(kRequest, scanned)) != std::string::npos;) {
+        for (int i = 0; i < c.copies; ++i)
+          due.push_back(now + std::chrono::milliseconds(c.delay_ms));
+        scanned = at + 1;
+      }
+      // The list in its colours: the status bar's words in light grey, after the fade in.
+      listed = listed || out.find("38;2;170;170;170mFile Mask") != std::string::npos;
+      if (listed && !quit && std::chrono::steady_clock::now() - start > 1s) {
+        (void)!write(master, "\x1b", 1);
+        quit = true;
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+    }
+    if (status < 0) {
+      // Its terminal closed (it ended), or the time is up.
+      if (std::chrono::steady_clock::now() - start >= 30s) kill(pid, SIGKILL);
+      int raw = 0;
+      waitpid(pid, &raw, 0);
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    close(master);
+    EXPECT_TRUE(listed) << "the list never came: "
+                        << out.substr(out.rfind("File Mask") > 80 ? out.rfind("File Mask") - 80 : 0,
+                                      100);
+    EXPECT_EQ(status, 0);
+  }
 }
 
 }  // namespace

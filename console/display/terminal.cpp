@@ -116,6 +116,11 @@ class TerminalDisplay final : public Display {
       return;
     }
     behind_ = false;
+    if (link_.slow() && !slow_seen_) {
+      slow_seen_ = true;  // for good: a change of colours repaints everything
+      writer_.set_unseen_as_blank(true);
+      apply_choice();
+    }
     blink_shown_ = blink_shows_foreground(now);
     out_.clear();
     writer_.frame(m, blink_shown_, out_);
@@ -291,7 +296,7 @@ class TerminalDisplay final : public Display {
     // The Linux console shows its blink attribute as a bright background.
     const bool lists_blink = !caps_.blink.empty() && !caps_.palette_slots;
     const TerminalChoice choice =
-        choose_for_terminal(described_, lists_blink, term_name_.c_str(), answers_);
+        choose_for_terminal(described_, lists_blink, term_name_.c_str(), answers_, slow_seen_);
     writer_.set_blinks(choice.blinks);
     if (choice.colour == writer_.mode()) return;
     writer_.set_mode(choice.colour);
@@ -375,7 +380,8 @@ class TerminalDisplay final : public Display {
 
   // A fade on a slow link has not stood still long enough to be shown.
   bool settling(std::uint64_t now) const {
-    return link_.slow() && !palette_mode(writer_.mode()) && now - dac_changed_us_ < kFadeSettleUs;
+    return link_.slow() && !palette_mode(writer_.mode()) &&
+           now < dac_changed_us_ + kFadeSettleUs;  // now may be older than the change
   }
 
   // The last frame written and the terminal's answers to it taken, so that none reaches the
@@ -436,6 +442,7 @@ class TerminalDisplay final : public Display {
   QueryAnswers answers_;
   ColourMode described_ = ColourMode::truecolor;  // the colours the description gives
   std::string term_name_;
+  bool slow_seen_ = false;  // a frame went over a slow link
   FrameWriter writer_;
   OutBuffer out_;
   Link link_;

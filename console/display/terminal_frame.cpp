@@ -47,8 +47,9 @@ void mono_rendition(std::uint32_t& fg, std::uint32_t& bg, bool& hidden) {
   bg = reverse ? 2u : 0u;
 }
 
-// What one cell shows: its character and colour keys (without colours, its rendition), and
-// whether it blinks (a glyph with a foreground to hide, in a colour unlike its background).
+// What one cell shows: its character (a blank where the glyph would not show) and colour keys
+// (without colours, its rendition), and whether it blinks (a glyph with a foreground to hide,
+// in a colour unlike its background).
 struct CellLook {
   std::uint8_t ch;
   std::uint32_t fg, bg;
@@ -56,16 +57,15 @@ struct CellLook {
 };
 
 CellLook cell_look(cell c, const ColourKeys& keys, ColourMode mode, bool blink_bit,
-                   const GlyphSet& glyphs) {
+                   const GlyphSet& glyphs, bool unseen_as_blank = false) {
   const std::uint8_t attr = cell_attr(c);
   CellLook look{cell_char(c), keys.fg[attr_foreground(attr)],
                 keys.bg[attr_background(attr, blink_bit)], false};
   look.blinks = attr_blink(attr, blink_bit) && !glyphs.g[look.ch].blank && look.fg != look.bg;
-  if (mode == ColourMode::mono) {
-    bool hidden = false;
-    mono_rendition(look.fg, look.bg, hidden);
-    if (hidden) look.ch = ' ';
-  }
+  // A glyph in its background's colour shows as a blank, and may be sent as one.
+  bool hidden = unseen_as_blank && look.fg == look.bg;
+  if (mode == ColourMode::mono) mono_rendition(look.fg, look.bg, hidden);
+  if (hidden) look.ch = ' ';
   return look;
 }
 
@@ -489,7 +489,7 @@ void FrameWriter::put_rows(const Machine& m, int top, int height, bool blink_on,
     const bool marked = (y == 0 && markers.above) || (y == height - 1 && markers.below);
     Shown now_row[kColumns];
     for (int x = 0; x < kColumns; ++x) {
-      CellLook look = cell_look(row[x], keys, mode_, blink_bit, *glyphs_);
+      CellLook look = cell_look(row[x], keys, mode_, blink_bit, *glyphs_, unseen_as_blank_);
       bool blinks = false;
       if (look.blinks) {
         if (traits_.blinks) {

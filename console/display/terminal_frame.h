@@ -79,6 +79,9 @@ class FrameWriter {
   void set_traits(const FrameTraits& traits);
   // Whether the terminal blinks text itself; changes only the blinking cells.
   void set_blinks(bool blinks) { traits_.blinks = blinks; }
+  // Glyphs in their background's colour are sent as blanks (a slow link: a screen faded out
+  // costs an erase, not a repaint).
+  void set_unseen_as_blank(bool on) { unseen_as_blank_ = on; }
 
   // Appends what brings the terminal to the machine's current screen; nothing when nothing
   // changed. blink_on: blinking cells show their foreground.
@@ -148,6 +151,7 @@ class FrameWriter {
   int cursor_visible_ = -1;
   int cursor_shape_ = -1;
   FrameTraits traits_;
+  bool unseen_as_blank_ = false;
   // A terminal with fewer rows than the mode: which rows it shows.
   Viewport view_;
   bool rows_hidden_ = false;

@@ -13,8 +13,11 @@ std::uint64_t answer_limit_us(std::size_t bytes) {
   return 3'000'000 + static_cast<std::uint64_t>(bytes) * 1'000'000 / 960;
 }
 
-// A frame answered later than this went over a slow link.
+// A frame answered later than this went over a slow link, as did one that came through at
+// less than kSlowBytesPerS once its answer took kSlowestLocalUs.
 constexpr std::uint64_t kSlowAnswerUs = 100'000;
+constexpr std::uint64_t kSlowestLocalUs = 30'000;
+constexpr std::uint64_t kSlowBytesPerS = 20'000;
 
 }  // namespace
 
@@ -39,6 +42,7 @@ void Link::send(const OutBuffer& frame, std::uint64_t now_us) {
   waiting_ = answers_;
   give_up_us_ = now_us + answer_limit_us(frame.size());
   sent_us_ = now_us;
+  sent_bytes_ = frame.size();
   flush(now_us);
 }
 
@@ -62,7 +66,11 @@ void Link::answered(int n, std::uint64_t now_us) {
   // Answers come in order: the last one awaited is the last frame's.
   outstanding_ = n < outstanding_ ? outstanding_ - n : 0;
   if (outstanding_ == 0 && n > 0) {
-    if (waiting_) slow_ = now_us - sent_us_ > kSlowAnswerUs;
+    if (waiting_) {
+      const std::uint64_t took = now_us > sent_us_ ? now_us - sent_us_ : 0;
+      slow_ = took > kSlowAnswerUs ||
+              (took > kSlowestLocalUs && sent_bytes_ * 1'000'000 / took < kSlowBytesPerS);
+    }
     waiting_ = false;
     given_up_ = 0;
   }

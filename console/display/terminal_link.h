@@ -56,6 +56,7 @@ class Link {
   bool waiting_ = false;  // for the answer to the last frame's request
   std::uint64_t give_up_us_ = 0;
   std::uint64_t sent_us_ = 0;
+  std::uint64_t sent_bytes_ = 0;
   bool slow_ = false;
   bool gone_ = false;
 };

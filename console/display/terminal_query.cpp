@@ -108,13 +108,16 @@ void QueryAnswers::decide() {
 }
 
 TerminalChoice choose_for_terminal(ColourMode described, bool lists_blink, const char* term,
-                                   const QueryAnswers& answers) {
-  TerminalChoice choice{described, lists_blink && blinks_itself(term, answers)};
+                                   const QueryAnswers& answers, bool slow_link) {
+  TerminalChoice choice{described, lists_blink && (slow_link || blinks_itself(term, answers))};
   const bool coloured = described != ColourMode::mono && described != ColourMode::linux_palette;
-  if (!coloured || described == ColourMode::truecolor) return choice;
-  if (answers.truecolor() || draws_truecolor(term, answers))
+  if (!coloured) return choice;
+  if (slow_link && answers.palette())
+    choice.colour = ColourMode::osc_palette;
+  else if (described != ColourMode::truecolor &&
+           (answers.truecolor() || draws_truecolor(term, answers)))
     choice.colour = ColourMode::truecolor;
-  else if (answers.palette())
+  else if (described != ColourMode::truecolor && answers.palette())
     choice.colour = ColourMode::osc_palette;
   return choice;
 }

@@ -59,8 +59,9 @@ struct TerminalChoice {
 // has a blink attribute; term: TERM. 24-bit colour where the terminal confirmed it or is
 // one known to draw it exactly, else its palette set to the VGA colours where it tells its
 // palette, else what its description gives. The terminal blinks text only where it is one
-// known to do so.
+// known to do so. On a slow link (slow_link) fades and blink must not repaint: the palette
+// is taken wherever the terminal tells it, and blink is left to any terminal that lists it.
 TerminalChoice choose_for_terminal(ColourMode described, bool lists_blink, const char* term,
-                                   const QueryAnswers& answers);
+                                   const QueryAnswers& answers, bool slow_link = false);
 
 }  // namespace con::term
