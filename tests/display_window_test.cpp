@@ -44,6 +44,12 @@
 #undef CursorShape
 #endif
 
+// SDL's X11 driver, started in this process by the full-screen test, brings up D-Bus, which
+// keeps a buffer to the end of the process: not the program's leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 using con::Pixel;

@@ -97,7 +97,7 @@ TEST_F(PictureDisplayTest, XBinShownInItsColoursAndFontThenTheAdapterGivenBack) 
       EXPECT_EQ(con::machine.dac.rgb[con::kAttributePalette[i]][c],
                 static_cast<std::uint8_t>(sunset_palette()[i * 3 + c]));
   EXPECT_EQ(con::machine.font.height, 16);
-  EXPECT_EQ(con::machine.font.rows['A'][1], 0x81);
+  EXPECT_EQ(con::machine.font.rows[static_cast<unsigned char>('A')][1], 0x81);
 
   SetUp();
   ASSERT_TRUE(show("DUSK.XB", file, "Esc"));
