@@ -5,6 +5,7 @@
 #include "application/application_file.h"
 #include "application/closing_screens.h"
 #include "application/closing_words.h"
+#include "application/drop_file.h"
 #include "application/menu.h"
 #include "application/settings_places.h"
 #include "application/time_limits.h"
@@ -40,6 +41,9 @@ constexpr con::Option kOptions[] = {
      [](const char* value, std::string& error) { return app::set_spool(value, error); }},
     {"--idle", "MINUTES", "end after MINUTES without a key, with a notice a minute before",
      [](const char* value, std::string& error) { return app::set_idle_minutes(value, error); }},
+    {"--dropfile", "PATH",
+     "a board's DOOR32.SYS (emulation: the charset; time left: the session's bound)",
+     [](const char* value, std::string& error) { return app::take_dropfile(value, error); }},
 };
 
 const con::ProgramInfo tvkapp_program{

@@ -157,6 +157,11 @@ TEST_F(Spool, IdleNoticeThenTheEnd) {
   // On the menu, with nothing open: the program ends all the same.
   EXPECT_EQ(run("wait:100000 Right\n", "--idle=1"), 4);
   EXPECT_EQ(err(), "tvkapp: ended: no key for 1 minute\n");
+
+  // A board's drop file gives the session 2 minutes in all, keys or not.
+  support::write_file(dir_.path / "DOOR32.SYS", "0\n0\n38400\nBBS\n1\nJane\nQuill\n20\n2\n1\n1\n");
+  EXPECT_EQ(run("wait:70000 Right wait:70000 Left\n", "--dropfile=DOOR32.SYS"), 4);
+  EXPECT_EQ(err(), "tvkapp: ended: the session's 2 minutes ran out\n");
 }
 
 TEST_F(Spool, OptionsThatAreRefused) {
