@@ -1,5 +1,6 @@
 #include "viewer/sauce_record.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/dos_file.h"
@@ -55,17 +56,35 @@ SauceRecord parse_sauce(std::string_view data) {
   return out;
 }
 
+namespace {
+
+// n bytes from offset on, put in front of what `to` holds; false when they are not all there.
+bool read_in_front(con::DosFile* f, long offset, long n, std::string& to) {
+  if (con::dos_fseek(f, offset, SEEK_SET) != 0) return false;
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(n));
+  for (int c; static_cast<long>(bytes.size()) < n && (c = con::dos_fgetc(f)) >= 0;)
+    bytes.push_back(static_cast<char>(c));
+  if (static_cast<long>(bytes.size()) != n) return false;
+  to.insert(0, bytes);
+  return true;
+}
+
+}  // namespace
+
 bool read_sauce_tail(const char* path, std::string& tail) {
   tail.clear();
   con::DosFile* f = con::dos_fopen(path, "rb");
   if (f == nullptr) return false;
   if (con::dos_fseek(f, 0, SEEK_END) == 0) {
     const long size = con::dos_ftell(f);
-    const long from =
-        size > static_cast<long>(kSauceTail) ? size - static_cast<long>(kSauceTail) : 0;
-    if (size > 0 && con::dos_fseek(f, from, SEEK_SET) == 0) {
-      tail.reserve(static_cast<std::size_t>(size - from));
-      for (int c; (c = con::dos_fgetc(f)) >= 0;) tail.push_back(static_cast<char>(c));
+    // The record's 128 bytes (all of a shorter file), then the comment block in front of it
+    // only when the record counts one: most files are read for 128 bytes.
+    const long record = std::min(size, static_cast<long>(kSauceSize));
+    if (record > 0 && read_in_front(f, size - record, record, tail) && record == kSauceSize &&
+        tail.compare(0, 5, "SAUCE") == 0 && tail[104] != '\0') {
+      const long block = 5 + static_cast<long>(kCommentLine) * static_cast<std::uint8_t>(tail[104]);
+      if (size >= record + block) read_in_front(f, size - record - block, block, tail);
     }
   }
   con::dos_fclose(f);

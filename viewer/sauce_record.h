@@ -35,8 +35,9 @@ struct SauceRecord {
 // Reads the record from the end of a file's bytes (the whole file, or at least its last
 // kSauceTail bytes). A record needs no 1Ah in front of it.
 SauceRecord parse_sauce(std::string_view end_of_file);
-// The last kSauceTail bytes of a file (all of a shorter one), read in binary: what both the
-// record and READ_SAUCE's fields are taken from. False when the file does not open.
+// The end of a file as far as the SAUCE readers look, read in binary: the last 128 bytes (all
+// of a shorter file), with the comment block in front when the record counts one. What both
+// the record and READ_SAUCE's fields are taken from. False when the file does not open.
 bool read_sauce_tail(const char* path, std::string& tail);
 // The record of a file on disk; not present when the file cannot be read.
 SauceRecord read_sauce_record(const char* path);
