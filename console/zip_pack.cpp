@@ -4,8 +4,13 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "console/dos_names.h"
 
@@ -13,30 +18,85 @@ namespace con {
 
 namespace {
 
-// What one pack holds, read once per change of the file.
+// What one pack holds, read once per change of the file: a tree of its names, each node
+// keeping only its own part of a path, so names of any depth cost memory in proportion to
+// their length and are walked without recursion.
+struct Node {
+  std::string name;  // the part of the path this node adds ("" for the top)
+  std::uint32_t parent = 0;
+  bool file = false;
+  long size = 0;
+  std::vector<std::uint32_t> children;  // in the archive's order
+};
+
 struct Index {
   std::string zip;
   long long size = -1;
   long long mtime = -1;
-  std::string error;                  // the archive could not be read
-  std::map<std::string, long> files;  // stored path ('/' between parts) -> size
-  std::map<std::string, std::vector<std::string>> children;        // directory -> entry names
-  std::map<std::string, std::shared_ptr<const std::string>> data;  // entries read so far
+  std::string error;  // the archive could not be read (in part or whole)
+  std::vector<Node> nodes{Node{}};
+  std::unordered_map<std::string, std::uint32_t> child;  // parent (4 bytes) + name -> node
+  std::size_t file_count = 0;
+  std::unordered_map<std::uint32_t, std::shared_ptr<const std::string>> data;  // entries read
   std::size_t data_bytes = 0;
 };
 
 Index index;
 std::string last_error;
 
-std::string clean(std::string path) {
-  while (!path.empty() && path.front() == '/') path.erase(0, 1);
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  return path;
+// Entries read ahead of being asked for, after the one that is: the list reads the SAUCE
+// records of a pack's entries in the archive's order, so one pass serves many of them.
+constexpr std::size_t kReadAheadBytes = kMaxEntryBytes;
+constexpr long kReadAheadEntry = 1 << 20;  // larger entries are read only when asked for
+
+std::string child_key(std::uint32_t parent, std::string_view name) {
+  std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
+  key.append(name);
+  return key;
 }
 
-std::string parent_of(const std::string& path) {
-  const std::size_t cut = path.rfind('/');
-  return cut == std::string::npos ? "" : path.substr(0, cut);
+// Calls take(part) for each non-empty part of a '/'-separated path, until it returns false.
+template <typename Take>
+bool for_each_part(std::string_view path, Take take) {
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > at && !take(path.substr(at, end - at))) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// The node of a stored path, made with its directories when it is not there yet.
+std::uint32_t add_path(Index& ix, std::string_view path) {
+  std::uint32_t at = 0;
+  for_each_part(path, [&](std::string_view part) {
+    const auto [it, added] =
+        ix.child.try_emplace(child_key(at, part), static_cast<std::uint32_t>(ix.nodes.size()));
+    if (added) {
+      Node n;
+      n.name = std::string(part);
+      n.parent = at;
+      ix.nodes[at].children.push_back(it->second);
+      ix.nodes.push_back(std::move(n));
+    }
+    at = it->second;
+    return true;
+  });
+  return at;
+}
+
+// The node of a stored path as the archive gives it, or -1.
+long find_path(const Index& ix, std::string_view path) {
+  std::uint32_t at = 0;
+  const bool found = for_each_part(path, [&](std::string_view part) {
+    const auto it = ix.child.find(child_key(at, part));
+    if (it == ix.child.end()) return false;
+    at = it->second;
+    return true;
+  });
+  return found ? static_cast<long>(at) : -1;
 }
 
 std::string name_of(const std::string& path) {
@@ -44,17 +104,49 @@ std::string name_of(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-void add_directory(Index& ix, const std::string& dir) {
-  if (dir.empty() || ix.children.count(dir)) return;
-  ix.children[dir];
-  const std::string up = parent_of(dir);
-  add_directory(ix, up);
-  ix.children[up].push_back(name_of(dir));
-}
-
 std::string message(archive* a, const char* what) {
   const char* why = archive_error_string(a);
   return std::string(what) + (why != nullptr ? std::string(": ") + why : std::string());
+}
+
+// A reader of every archive format libarchive has beside zip, opened on the file; opened
+// says whether the file could be opened as one.
+archive* open_reader(const std::string& zip, bool& opened) {
+  // Without TZ the C library looks at the zone file again for every time it converts, and
+  // an archive reader converts one for every entry: the same zone, named once.
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  archive* a = archive_read_new();
+  archive_read_support_format_zip(a);
+  archive_read_support_format_7zip(a);
+  archive_read_support_format_rar(a);
+  archive_read_support_format_rar5(a);
+  archive_read_support_format_lha(a);
+  archive_read_support_filter_all(a);
+  opened = archive_read_open_filename(a, zip.c_str(), 65536) == ARCHIVE_OK;
+  return a;
+}
+
+std::string entry_path(archive_entry* e) {
+  const char* p = archive_entry_pathname(e);
+  return p != nullptr ? p : "";
+}
+
+bool is_file(archive_entry* e) {
+  const auto type = archive_entry_filetype(e);
+  return type == AE_IFREG || type == 0;
+}
+
+void add_entry(Index& ix, archive_entry* e) {
+  if (archive_entry_filetype(e) == AE_IFDIR) {
+    add_path(ix, entry_path(e));
+  } else if (is_file(e)) {
+    const std::uint32_t n = add_path(ix, entry_path(e));
+    // A name that is also a directory of other entries stays a directory.
+    if (n == 0 || !ix.nodes[n].children.empty()) return;
+    if (!ix.nodes[n].file) ++ix.file_count;
+    ix.nodes[n].file = true;
+    ix.nodes[n].size = static_cast<long>(archive_entry_size(e));
+  }
 }
 
 const Index& load(const std::string& zip) {
@@ -66,25 +158,15 @@ const Index& load(const std::string& zip) {
   index.zip = zip;
   index.size = there ? st.st_size : -1;
   index.mtime = there ? st.st_mtime : -1;
-  index.children[""];
-  archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
-  if (archive_read_open_filename(a, zip.c_str(), 16384) != ARCHIVE_OK) {
+  bool opened = false;
+  archive* a = open_reader(zip, opened);
+  if (!opened) {
     index.error = message(a, "damaged archive");
   } else {
     archive_entry* e = nullptr;
     int r;
     while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-      const char* p = archive_entry_pathname(e);
-      const std::string path = clean(p != nullptr ? p : "");
-      if (path.empty()) continue;
-      if (archive_entry_filetype(e) == AE_IFDIR) {
-        add_directory(index, path);
-      } else if (archive_entry_filetype(e) == AE_IFREG || archive_entry_filetype(e) == 0) {
-        add_directory(index, parent_of(path));
-        index.children[parent_of(path)].push_back(name_of(path));
-        index.files[path] = static_cast<long>(archive_entry_size(e));
-      }
+      add_entry(index, e);
       archive_read_data_skip(a);
     }
     if (r != ARCHIVE_EOF) index.error = message(a, "damaged archive");
@@ -93,32 +175,138 @@ const Index& load(const std::string& zip) {
   return index;
 }
 
-// The stored path for a path as typed, part by part; false when a part matches nothing.
-bool resolve(const Index& ix, const std::string& inside, std::string& stored) {
-  stored.clear();
-  std::size_t at = 0;
-  const std::string typed = clean(inside);
-  while (at < typed.size()) {
-    std::size_t end = typed.find('/', at);
-    if (end == std::string::npos) end = typed.size();
-    const std::string part = typed.substr(at, end - at);
-    at = end + 1;
-    if (part.empty()) continue;
-    const auto it = ix.children.find(stored);
-    if (it == ix.children.end()) return false;
-    const DirectoryNames names(it->second);
-    const std::size_t i = names.find(part);
-    std::string name;
-    if (i != DirectoryNames::npos) {
-      name = names.host_name(i);
-    } else {
-      for (const std::string& n : it->second)
-        if (n == part) name = n;
-      if (name.empty()) return false;
+// The node of a path as typed, part by part (each part exactly, else by 8.3 name or case);
+// -1 when a part matches nothing.
+long resolve(const Index& ix, const std::string& inside) {
+  std::uint32_t at = 0;
+  const bool found = for_each_part(inside, [&](std::string_view part) {
+    const auto exact = ix.child.find(child_key(at, part));
+    if (exact != ix.child.end()) {
+      at = exact->second;
+      return true;
     }
-    stored = stored.empty() ? name : stored + "/" + name;
+    std::vector<std::string> names;
+    for (std::uint32_t c : ix.nodes[at].children) names.push_back(ix.nodes[c].name);
+    const DirectoryNames dos_names(names);
+    const std::size_t i = dos_names.find(std::string(part));
+    if (i == DirectoryNames::npos) return false;
+    at = ix.child.find(child_key(at, dos_names.host_name(i)))->second;
+    return true;
+  });
+  return found ? static_cast<long>(at) : -1;
+}
+
+// Reads the entry asked for in one pass over the archive, and the small entries after it
+// while they fit kReadAheadBytes; error says why the one asked for could not be read.
+void read_entries(Index& ix, std::uint32_t wanted, std::string& error) {
+  if (ix.data_bytes + static_cast<std::size_t>(std::max(ix.nodes[wanted].size, 0L)) >
+      kReadAheadBytes) {
+    ix.data.clear();
+    ix.data_bytes = 0;
   }
-  return true;
+  bool opened = false;
+  archive* a = open_reader(ix.zip, opened);
+  if (!opened) {
+    error = message(a, "damaged archive");
+    archive_read_free(a);
+    return;
+  }
+  bool found = false;
+  archive_entry* e = nullptr;
+  int r;
+  while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    if (!is_file(e)) continue;
+    const long n = find_path(ix, entry_path(e));
+    if (n <= 0 || !ix.nodes[n].file) continue;
+    const bool asked = static_cast<std::uint32_t>(n) == wanted;
+    if (!asked) {
+      if (!found) continue;
+      const long size = ix.nodes[n].size;
+      if (ix.data.count(static_cast<std::uint32_t>(n)) || archive_entry_is_encrypted(e) ||
+          size < 0 || size > kReadAheadEntry)
+        continue;
+      if (ix.data_bytes + static_cast<std::size_t>(size) > kReadAheadBytes) break;
+    }
+    found = found || asked;
+    if (asked && archive_entry_is_encrypted(e)) {
+      error = "encrypted entry, cannot be shown";
+      break;
+    }
+    auto bytes = std::make_shared<std::string>();
+    std::string why;
+    char chunk[65536];
+    for (;;) {
+      const la_ssize_t got = archive_read_data(a, chunk, sizeof chunk);
+      if (got == 0) break;
+      if (got < 0) {
+        why = message(a, "damaged entry");
+        break;
+      }
+      if (bytes->size() + static_cast<std::size_t>(got) > kMaxEntryBytes) {
+        why = "entry larger than 64 MB, not read";
+        break;
+      }
+      bytes->append(chunk, static_cast<std::size_t>(got));
+    }
+    if (!why.empty()) {
+      if (asked) {
+        error = why;
+        break;
+      }
+      break;  // the archive may not be read further
+    }
+    ix.data_bytes += bytes->size();
+    ix.data[static_cast<std::uint32_t>(n)] = std::move(bytes);
+  }
+  if (!found && error.empty()) error = message(a, "damaged archive");
+  archive_read_free(a);
+}
+
+}  // namespace
+
+namespace {
+
+enum class Magic { none, readable, arj };
+
+// The last file looked at, as the list opens one entry of the same pack after another.
+struct LastMagic {
+  std::string path;
+  ino_t ino = 0;
+  off_t size = -1;
+  std::int64_t mtime = 0;
+  Magic magic = Magic::none;
+};
+LastMagic last_magic;
+
+Magic read_magic(const std::string& host_path);
+
+Magic archive_magic(const std::string& host_path) {
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Magic::none;
+  const std::int64_t mtime =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  LastMagic& m = last_magic;
+  if (m.path == host_path && m.ino == st.st_ino && m.size == st.st_size && m.mtime == mtime)
+    return m.magic;
+  m = {host_path, st.st_ino, st.st_size, mtime, read_magic(host_path)};
+  return m.magic;
+}
+
+Magic read_magic(const std::string& host_path) {
+  FILE* f = std::fopen(host_path.c_str(), "rb");
+  if (f == nullptr) return Magic::none;
+  unsigned char m[8] = {};
+  const std::size_t got = std::fread(m, 1, sizeof m, f);
+  std::fclose(f);
+  auto starts = [&](const char* magic, std::size_t n, std::size_t at = 0) {
+    return got >= at + n && std::memcmp(m + at, magic, n) == 0;
+  };
+  if (starts("PK\x03\x04", 4) || starts("PK\x05\x06", 4) || starts("7z\xbc\xaf\x27\x1c", 6) ||
+      starts("Rar!\x1a\x07", 6) ||
+      ((starts("-lh", 3, 2) || starts("-lz", 3, 2)) && got >= 7 && m[6] == '-'))
+    return Magic::readable;
+  if (starts("\x60\xea", 2)) return Magic::arj;
+  return Magic::none;
 }
 
 }  // namespace
@@ -134,21 +322,23 @@ void set_pack_error(std::string message) {
 void zip_pack_reset() {
   index = Index{};
   last_error.clear();
+  last_magic = {};
 }
 
 bool is_zip_file(const std::string& host_path) {
-  struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  FILE* f = std::fopen(host_path.c_str(), "rb");
-  if (f == nullptr) return false;
-  unsigned char magic[4] = {};
-  const bool got = std::fread(magic, 1, 4, f) == 4;
-  std::fclose(f);
-  return got && magic[0] == 'P' && magic[1] == 'K' &&
-         ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
+  return archive_magic(host_path) != Magic::none;
 }
 
 bool split_pack_path(const std::string& host_path, PackPath& out) {
+  // Inside the pack looked at last, when it is still a pack: the parts in front of a file
+  // are directories.
+  const std::string& last = last_magic.path;
+  if (!last.empty() && host_path.size() > last.size() && host_path[last.size()] == '/' &&
+      host_path.compare(0, last.size(), last) == 0 && is_zip_file(last)) {
+    out.zip = last;
+    out.inside = host_path.substr(last.size() + 1);
+    return true;
+  }
   // The first part of the path, from the left, that is a file decides.
   for (std::size_t cut = host_path.find('/', 1); cut != std::string::npos;
        cut = host_path.find('/', cut + 1)) {
@@ -166,23 +356,22 @@ bool split_pack_path(const std::string& host_path, PackPath& out) {
 
 bool pack_files(const PackPath& dir, std::vector<PackEntry>& files, std::string& error) {
   files.clear();
-  const Index& ix = load(dir.zip);
   const std::string pack = name_of(dir.zip);
-  std::string stored;
-  if (!resolve(ix, dir.inside, stored)) {
+  if (archive_magic(dir.zip) == Magic::arj) {
+    error = pack + ": an ARJ archive, which cannot be read here";
+    return false;
+  }
+  const Index& ix = load(dir.zip);
+  const long at = resolve(ix, dir.inside);
+  if (at < 0 || ix.nodes[at].file) {
     error = pack + ": " + (ix.error.empty() ? "no such directory in the archive" : ix.error);
     return false;
   }
-  const auto dir_it = ix.children.find(stored);
-  if (dir_it == ix.children.end()) {
-    error = pack + ": no such directory in the archive";
-    return false;
+  for (std::uint32_t c : ix.nodes[at].children) {
+    const Node& n = ix.nodes[c];
+    files.push_back({n.name, n.file ? n.size : 0, n.file});
   }
-  for (const std::string& name : dir_it->second) {
-    const auto f = ix.files.find(stored.empty() ? name : stored + "/" + name);
-    files.push_back({name, f == ix.files.end() ? 0 : f->second, f != ix.files.end()});
-  }
-  if (ix.files.empty() && !ix.error.empty()) {
+  if (ix.file_count == 0 && !ix.error.empty()) {
     error = pack + ": " + ix.error;
     return false;
   }
@@ -193,67 +382,21 @@ bool pack_entry_data(const PackPath& file, std::shared_ptr<const std::string>& d
                      std::string& error) {
   Index& ix = const_cast<Index&>(load(file.zip));
   const std::string pack = name_of(file.zip);
-  std::string stored;
-  bool listed = resolve(ix, file.inside, stored);
-  listed = listed && ix.files.count(stored) != 0;
-  if (!listed) {
+  const long at = resolve(ix, file.inside);
+  if (at <= 0 || !ix.nodes[at].file) {
     error = pack + ": " + (ix.error.empty() ? "no such entry in the archive" : ix.error);
     return false;
   }
-  const auto kept = ix.data.find(stored);
-  if (kept != ix.data.end()) {
-    data = kept->second;
-    return true;
-  }
-
-  archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
+  const std::uint32_t node = static_cast<std::uint32_t>(at);
   error.clear();
-  auto bytes = std::make_shared<std::string>();
-  if (archive_read_open_filename(a, file.zip.c_str(), 16384) != ARCHIVE_OK) {
-    error = message(a, "damaged archive");
-  } else {
-    archive_entry* e = nullptr;
-    int r;
-    bool found = false;
-    while (!found && ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK || r == ARCHIVE_WARN)) {
-      const char* p = archive_entry_pathname(e);
-      if (clean(p != nullptr ? p : "") != stored) continue;
-      found = true;
-      if (archive_entry_is_encrypted(e)) {
-        error = "encrypted entry, cannot be shown";
-        break;
-      }
-      char chunk[65536];
-      for (;;) {
-        const la_ssize_t n = archive_read_data(a, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-          error = message(a, "damaged entry");
-          break;
-        }
-        if (bytes->size() + static_cast<std::size_t>(n) > kMaxEntryBytes) {
-          error = "entry larger than 64 MB, not read";
-          break;
-        }
-        bytes->append(chunk, static_cast<std::size_t>(n));
-      }
-    }
-    if (!found && error.empty()) error = message(a, "damaged archive");
-  }
-  archive_read_free(a);
-  if (!error.empty()) {
-    error = pack + "\\" + name_of(stored) + ": " + error;
+  if (!ix.data.count(node)) read_entries(ix, node, error);
+  const auto kept = ix.data.find(node);
+  if (!error.empty() || kept == ix.data.end()) {
+    if (error.empty()) error = "damaged archive";
+    error = pack + "\\" + ix.nodes[node].name + ": " + error;
     return false;
   }
-  // Entries stay in memory while the pack is in use, up to the size of one large entry.
-  if (ix.data_bytes + bytes->size() > kMaxEntryBytes) {
-    ix.data.clear();
-    ix.data_bytes = 0;
-  }
-  ix.data_bytes += bytes->size();
-  ix.data[stored] = bytes;
-  data = std::move(bytes);
+  data = kept->second;
   return true;
 }
 

@@ -1,9 +1,11 @@
-// Zip packs standing where a directory does: a DOS path may go through a zip file
-// (D:\ART\PACK.ZIP\SUBDIR\PIC.ANS), its entries are listed like the files of a directory
-// and read like files. Entries are read into memory (at most kMaxEntryBytes each), never
-// extracted to disk. Read through libarchive, which takes every method it knows (stored,
-// deflate, ...); a damaged archive, an encrypted entry or one too large gives a message
-// instead.
+// Packs standing where a directory does: a DOS path may go through a zip, 7z, RAR or LHA
+// file (D:\ART\PACK.ZIP\SUBDIR\PIC.ANS), its entries are listed like the files of a
+// directory and read like files. Entries are read into memory (at most kMaxEntryBytes each),
+// never extracted to disk. Read through libarchive, which takes every method it knows
+// (stored, deflate, LZMA, ...); a damaged archive, an encrypted entry, one too large or an
+// ARJ archive (which libarchive does not read) gives a message instead. A pack's names are
+// read once per change of the file; its entries are read in passes that keep the small ones
+// after the entry asked for, as a listing asks for them one after another.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -14,7 +16,8 @@ namespace con {
 
 constexpr std::size_t kMaxEntryBytes = 64u << 20;
 
-// True when the host file is a regular file that starts like a zip archive.
+// True when the host file is a regular file that starts like a zip, 7z, RAR, LHA or ARJ
+// archive.
 bool is_zip_file(const std::string& host_path);
 
 // A host path that goes into a zip pack: the pack's host path and the rest as written, '/'

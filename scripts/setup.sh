@@ -42,6 +42,8 @@ test_packages=(
   "openssh-client|cmd:ssh|optional|the ssh test's clients"
   "inetutils-telnetd|cmd:/usr/sbin/telnetd|optional|the test that serves tvkapp over telnet"
   "inetutils-telnet|cmd:telnet|optional|the telnet test's client"
+  "p7zip-full|cmd:7z|optional|the 7z pack the pack test makes"
+  "arj|cmd:arj|optional|the ARJ pack the pack test makes"
 )
 entries=("${program_packages[@]}")
 [ ${#targets[@]} -eq 0 ] && entries+=("${test_packages[@]}")

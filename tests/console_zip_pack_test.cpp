@@ -1,7 +1,10 @@
 // Zip packs where a directory would be, on their own: host paths that go into a pack, a
 // directory of the pack listed, an entry's bytes read, and the messages when they cannot be.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +102,94 @@ TEST_F(ZipPack, DamagedEncryptedAndTooLargeSayWhy) {
     GTEST_SKIP() << "this libarchive cannot write encrypted entries";
   EXPECT_FALSE(con::pack_entry_data({dir() + "/LOCKED.ZIP", "SECRET.ANS"}, data, error));
   EXPECT_EQ(error, "LOCKED.ZIP\\SECRET.ANS: encrypted entry, cannot be shown");
+}
+
+// The most memory the process has held, in kilobytes.
+long peak_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+TEST_F(ZipPack, NamesOfAnyDepthCostTheirLengthWithoutRecursion) {
+  std::vector<con::PackEntry> files;
+  std::shared_ptr<const std::string> data;
+  std::string error;
+  // One name of 65,500 slashes between two parts.
+  const std::string slashes = "x" + std::string(65500, '/') + "PIC.ANS";
+  ASSERT_TRUE(support::write_zip(dir() + "/SLASHES.ZIP", {{.path = slashes, .data = "deep\n"}}));
+  const long before = peak_kb();
+  ASSERT_TRUE(con::pack_files({dir() + "/SLASHES.ZIP", ""}, files, error)) << error;
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "x");
+  EXPECT_FALSE(files[0].file);
+  ASSERT_TRUE(con::pack_entry_data({dir() + "/SLASHES.ZIP", "x/PIC.ANS"}, data, error)) << error;
+  EXPECT_EQ(*data, "deep\n");
+
+  // Four entries 32,000 levels deep, each down its own path.
+  std::vector<support::ZipEntry> deep;
+  std::string last_path;
+  for (const char* part : {"a/", "b/", "c/", "d/"}) {
+    std::string path;
+    for (int level = 0; level < 32000; ++level) path += part;
+    last_path = path + "END.ANS";
+    deep.push_back({.path = last_path, .data = std::string("at the bottom of ") + part});
+  }
+  ASSERT_TRUE(support::write_zip(dir() + "/DEEP.ZIP", deep));
+  ASSERT_TRUE(con::pack_files({dir() + "/DEEP.ZIP", ""}, files, error)) << error;
+  EXPECT_EQ(files.size(), 4u);
+  ASSERT_TRUE(con::pack_entry_data({dir() + "/DEEP.ZIP", last_path}, data, error)) << error;
+  EXPECT_EQ(*data, "at the bottom of d/");
+  ASSERT_TRUE(con::pack_files({dir() + "/DEEP.ZIP", last_path.substr(0, 64000 - 2)}, files, error))
+      << error;
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "d");
+  // 128,000 directories: some tens of megabytes, not gigabytes.
+  EXPECT_LT(peak_kb() - before, 256 * 1024);
+}
+
+TEST_F(ZipPack, AHundredThousandEntriesListedAndReadInOrder) {
+  std::vector<support::ZipEntry> many;
+  for (int i = 0; i < 100000; ++i)
+    many.push_back({.path = "P" + std::to_string(100000 + i) + ".ANS", .data = std::to_string(i)});
+  ASSERT_TRUE(support::write_zip(dir() + "/MANY.ZIP", many));
+  std::vector<con::PackEntry> files;
+  std::string error;
+  ASSERT_TRUE(con::pack_files({dir() + "/MANY.ZIP", ""}, files, error)) << error;
+  ASSERT_EQ(files.size(), 100000u);
+  // Every entry in turn, as the list reads their records: entries after the one asked for
+  // come with it, so this is a few passes over the archive, not one for each entry.
+  std::shared_ptr<const std::string> data;
+  for (int i = 0; i < 100000; i += 1) {
+    ASSERT_TRUE(con::pack_entry_data({dir() + "/MANY.ZIP", many[i].path}, data, error)) << error;
+    ASSERT_EQ(*data, many[i].data);
+  }
+}
+
+int run(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ZipPack, SevenZipReadLikeAZipAndArjNamedAsUnreadable) {
+  if (run("command -v 7z") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
+  support::write_file(dir() + "/OWL.ANS", "an owl\n");
+  support::write_file(dir() + "/MOTH.ANS", "a moth\n");
+  ASSERT_EQ(run("cd " + dir() + " && 7z a -bd -y PACK.7Z OWL.ANS MOTH.ANS"), 0);
+  EXPECT_TRUE(con::is_zip_file(dir() + "/PACK.7Z"));
+  std::vector<con::PackEntry> files;
+  std::shared_ptr<const std::string> data;
+  std::string error;
+  ASSERT_TRUE(con::pack_files({dir() + "/PACK.7Z", ""}, files, error)) << error;
+  EXPECT_EQ(files.size(), 2u);
+  ASSERT_TRUE(con::pack_entry_data({dir() + "/PACK.7Z", "moth.ans"}, data, error)) << error;
+  EXPECT_EQ(*data, "a moth\n");
+
+  if (run("command -v arj") != 0) GTEST_SKIP() << "arj is not installed";
+  ASSERT_EQ(run("cd " + dir() + " && arj a -y PACK.ARJ OWL.ANS"), 0);
+  EXPECT_TRUE(con::is_zip_file(dir() + "/PACK.ARJ"));
+  EXPECT_FALSE(con::pack_files({dir() + "/PACK.ARJ", ""}, files, error));
+  EXPECT_EQ(error, "PACK.ARJ: an ARJ archive, which cannot be read here");
 }
 
 }  // namespace
