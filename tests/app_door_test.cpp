@@ -307,7 +307,6 @@ TEST_F(Door, TwentyApplicantsAtOnceOverSsh) {
 
   std::vector<support::PtyRun> runs(applicants.size());
   std::vector<std::thread> clients;
-  Memory held;  // sshd's and tvkapp's processes while every applicant is at the menu
   for (std::size_t i = 0; i < applicants.size(); ++i) {
     clients.emplace_back([&, i] {
       const Terminal& t = kTerminals[i % std::size(kTerminals)];
