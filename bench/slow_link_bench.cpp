@@ -10,7 +10,9 @@
 //
 // Counters: start_s and start_bytes (until the list stands still), key_s (F4 until the
 // status bar shows it), blink_bytes_per_s (the picture idle, over 8 s), back_to_list_s, quit_bytes
-// and start_quit_bytes. A figure of -1 means it did not happen within its time limit.
+// and start_quit_bytes. A figure of -1 means it did not happen within its time limit. On a
+// link with a rate, list_frame_bytes is the list's last frame, and start_frames and
+// back_frames are start_s and back_to_list_s in the times that one frame takes at the rate.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -227,6 +229,16 @@ class Link {
     return all.find(text) != std::string::npos;
   }
 
+  // Bytes of the last frame that came: from the status request before it to its own.
+  std::size_t last_frame_bytes() const {
+    std::string all;
+    for (const auto& [when, piece] : log_) all += piece;
+    const std::size_t last = all.rfind("\x1b[5n");
+    if (last == std::string::npos || last == 0) return 0;
+    const std::size_t before = all.rfind("\x1b[5n", last - 1);
+    return before == std::string::npos ? last : last - before - 4;
+  }
+
   bool exited() const { return exited_; }
   std::size_t bytes = 0;
 
@@ -278,6 +290,11 @@ void BM_SlowLink(benchmark::State& state) {
     link.until_text("Display Mode", limit);
     state.counters["start_s"] = link.until_quiet(1.5, limit, t0);
     state.counters["start_bytes"] = static_cast<double>(link.bytes);
+    // The list as one frame, and the time it takes at the link's rate.
+    const double frame_bytes = static_cast<double>(link.last_frame_bytes());
+    const double frame_s = rate > 0 && frame_bytes > 0 ? frame_bytes / rate : 0;
+    state.counters["list_frame_bytes"] = frame_bytes;
+    if (frame_s > 0) state.counters["start_frames"] = state.counters["start_s"] / frame_s;
     const std::vector<Cell> list = link.cells();
 
     const auto f4 = Clock::now();
@@ -299,6 +316,7 @@ void BM_SlowLink(benchmark::State& state) {
     link.until_quiet(1.5, limit, t0);
     state.counters["back_to_list_s"] =
         link.shows("Display Mode") ? link.first_showing_now(back) : -1;
+    if (frame_s > 0) state.counters["back_frames"] = state.counters["back_to_list_s"] / frame_s;
 
     const std::size_t quit_from = link.bytes;
     const std::size_t start_bytes = static_cast<std::size_t>(state.counters["start_bytes"]);

@@ -1,8 +1,9 @@
 // Output of the terminal display: the bytes one frame writes for a whole 80x25 art screen
 // drawn on a blank terminal, for an unchanged frame (none), and for the steps of a palette
-// fade, in 24-bit colour, in 256 colours and on the Linux console; and the CPU time and
-// wake-ups of a program waiting 10 s for a key inside tmux. The art is every file of the
-// corpus drawn with ANSI_WRITE (the screen it leaves), or generated blocks without a corpus.
+// fade, in 24-bit colour, in 256 colours, on the Linux console and through an OSC 4 palette;
+// and the CPU time and wake-ups of a program waiting 10 s for a key inside tmux. The art is every
+// file of the corpus drawn with ANSI_WRITE (the screen it leaves), or generated blocks without a
+// corpus.
 //
 //   terminal_bench --benchmark_filter=Bytes   the byte counts only
 //   terminal_bench --benchmark_filter=Idle    the 10 s idle run
@@ -77,10 +78,11 @@ void fade_step() {
       if (v > 0) --v;
 }
 
-// mode 0: 24-bit colour, 1: xterm 256 colours, 2: the Linux console's palette.
+// mode 0: 24-bit colour, 1: xterm 256 colours, 2: the Linux console's palette, 3: the
+// palette through OSC 4.
 ColourMode mode_of(const benchmark::State& state) {
   static constexpr ColourMode kModes[] = {ColourMode::truecolor, ColourMode::xterm256,
-                                          ColourMode::linux_palette};
+                                          ColourMode::linux_palette, ColourMode::osc_palette};
   return kModes[state.range(0)];
 }
 
@@ -197,9 +199,9 @@ void BM_IdleCpu10s(benchmark::State& state) {
   state.SetLabel(std::filesystem::path(program).filename().string());
 }
 
-BENCHMARK(BM_BytesFullScreen)->DenseRange(0, 2)->ArgName("mode")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BytesUnchangedFrame)->DenseRange(0, 2)->ArgName("mode");
-BENCHMARK(BM_BytesFadeStep)->DenseRange(0, 2)->ArgName("mode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesFullScreen)->DenseRange(0, 3)->ArgName("mode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesUnchangedFrame)->DenseRange(0, 3)->ArgName("mode");
+BENCHMARK(BM_BytesFadeStep)->DenseRange(0, 3)->ArgName("mode")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCpu10s)->Arg(0)->Arg(1)->ArgName("blink")->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
