@@ -9,7 +9,9 @@
 
 namespace con {
 
-enum class Charset : std::uint8_t { utf8, cp437, ascii, locale };
+// automatic: asked of the terminal (a two-byte character written, the cursor's column read
+// back); the locale's when it does not answer.
+enum class Charset : std::uint8_t { utf8, cp437, ascii, locale, automatic };
 
 struct CharsetName {
   const char* name;
@@ -21,7 +23,7 @@ struct CharsetName {
 inline constexpr CharsetName kCharsetNames[] = {
     {"utf-8", Charset::utf8, true},    {"utf8", Charset::utf8, false},
     {"cp437", Charset::cp437, true},   {"ascii", Charset::ascii, true},
-    {"locale", Charset::locale, true},
+    {"locale", Charset::locale, true}, {"auto", Charset::automatic, true},
 };
 
 // The set a name means, in upper or lower case; false for a name not in the table.

@@ -49,7 +49,8 @@ constexpr Option kPlatformOptions[] = {
     {"--keys", "FILE", "keystrokes from a key script instead of the keyboard", take_keys},
     {"--charset", kCharsetValues.data(),
      "the terminal's character set: the locale's (the default), UTF-8, the code\n"
-     "      page 437 bytes themselves, or ASCII with the terminal's line drawing",
+     "      page 437 bytes themselves, ASCII with the terminal's line drawing, or\n"
+     "      asked of the terminal (auto; the locale's when it does not answer)",
      take_charset},
 };
 

@@ -184,9 +184,10 @@ TEST(Platform, CharsetNamesInEitherCaseAndEverySpelling) {
     const char* arg;
     Charset charset;
   } taken[] = {
-      {"--charset=utf-8", Charset::utf8},  {"--charset=UTF-8", Charset::utf8},
-      {"--charset=utf8", Charset::utf8},   {"--charset=cp437", Charset::cp437},
-      {"--charset=ASCII", Charset::ascii}, {"--charset=locale", Charset::locale},
+      {"--charset=utf-8", Charset::utf8},     {"--charset=UTF-8", Charset::utf8},
+      {"--charset=utf8", Charset::utf8},      {"--charset=cp437", Charset::cp437},
+      {"--charset=ASCII", Charset::ascii},    {"--charset=locale", Charset::locale},
+      {"--charset=auto", Charset::automatic},
   };
   for (const auto& c : taken) {
     SCOPED_TRACE(c.arg);
@@ -198,12 +199,13 @@ TEST(Platform, CharsetNamesInEitherCaseAndEverySpelling) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"tiny", "--display=none", keys, refused}, never_called), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tiny: --charset takes utf-8, cp437, ascii or locale (see tiny --help)\n");
+              "tiny: --charset takes utf-8, cp437, ascii, locale or auto (see tiny --help)\n");
   }
   testing::internal::CaptureStdout();
   EXPECT_EQ(run({"tiny", "--help"}, never_called), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("  --charset=utf-8|cp437|ascii|locale\n"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStdout().find("  --charset=utf-8|cp437|ascii|locale|auto\n"),
+      std::string::npos);
 }
 
 // A display that cannot open ends the start: the machine must not keep the script that died

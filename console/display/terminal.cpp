@@ -16,6 +16,7 @@
 #include "console/display.h"
 #include "console/display/terminal_caps.h"
 #include "console/display/terminal_charset.h"
+#include "console/display/terminal_charset_probe.h"
 #include "console/display/terminal_colour.h"
 #include "console/display/terminal_frame.h"
 #include "console/display/terminal_keys.h"
@@ -49,16 +50,28 @@ class TerminalDisplay final : public Display {
       error = "this terminal (TERM=dumb) cannot show the screen";
       return false;
     }
-    if (!load_caps(nullptr, caps_, error)) {
+    int size_columns = 0, size_rows = 0;
+    board_ = is_board_terminal(term_name, tty_size(size_columns, size_rows));
+    if (!load_caps(board_ ? "ansi" : nullptr, caps_, error)) {
       error = std::string("this terminal (TERM=") + (term_name ? term_name : "") + "): " + error;
       return false;
+    }
+    if (board_) {
+      caps_.can_query = false;
+      caps_.sync = false;
+      caps_.resize = false;
     }
     ColourMode mode = caps_.colour;
     // COLORTERM is how terminals say they take 24-bit colours; it is believed of one whose
     // description gives it 256 (a multiplexer of 8 or 16 may have inherited it from outside).
     if (colorterm_is_truecolor(std::getenv("COLORTERM")) && mode == ColourMode::xterm256)
       mode = ColourMode::truecolor;
-    const Charset charset = platform_options.charset;
+    Charset charset = platform_options.charset;
+    const bool probe = charset == Charset::automatic && !board_;
+    if (board_ && (charset == Charset::locale || charset == Charset::automatic)) {
+      charset = Charset::cp437;
+    }
+    if (probe) charset = Charset::locale;  // until the terminal says otherwise
     const LocaleCharset locale = user_locale_charset();
     build_glyphs(charset, locale, caps_, glyphs_);
     if (input_codes(charset, locale, input_codes_)) keys_.set_upper_half(input_codes_);
@@ -66,6 +79,21 @@ class TerminalDisplay final : public Display {
     if (glyphs_.uses_acs) enter += caps_.acs_enable;
     if (!tty_open(fds_, enter, leave_string(), error)) return false;
     open_ = true;
+    esc_timeout_us_ = esc_timeout_us(std::getenv("ESCDELAY"));
+    if (probe) {
+      const ProbeAnswer answer = probe_charset();
+      if (answer == ProbeAnswer::utf8 || answer == ProbeAnswer::byte_a_cell) {
+        charset = answer == ProbeAnswer::utf8 ? Charset::utf8 : Charset::cp437;
+        const bool had_acs = glyphs_.uses_acs;
+        build_glyphs(charset, locale, caps_, glyphs_);
+        if (!input_codes(charset, locale, input_codes_)) {
+          std::memset(input_codes_, 0, sizeof input_codes_);
+        }
+        keys_.set_upper_half(input_codes_);
+        if (glyphs_.uses_acs && !had_acs)
+          tty_write(caps_.acs_enable.data(), caps_.acs_enable.size());
+      }
+    }
     // A terminal that answers DA1 is asked what its description does not say: whether it
     // takes 24-bit colour, who it is, whether it tells its palette.
     described_ = mode;
@@ -81,7 +109,6 @@ class TerminalDisplay final : public Display {
     writer_.set_caps(caps_);
     writer_.set_glyphs(glyphs_);
     add_terminfo_keys(keys_, nullptr, fds_.out);
-    esc_timeout_us_ = esc_timeout_us(std::getenv("ESCDELAY"));
     writer_.set_traits(terminfo_frame_traits(nullptr, fds_.out));
     apply_choice();
     tty_set_leave(leave_string());
@@ -269,6 +296,32 @@ class TerminalDisplay final : public Display {
 
   // The answers to the start-up query, for at most kQueryTimeoutMs; signals do not cut the
   // wait short. Whatever else comes meanwhile is kept for the key decoder.
+  // Writes the probe and reads until the cursor's position comes back or the Esc timeout
+  // passes; what else was typed meanwhile stays to be read as keys.
+  ProbeAnswer probe_charset() {
+    tty_write(kCharsetProbe, sizeof kCharsetProbe - 1);
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit_ms = static_cast<long>(esc_timeout_us_ / 1000) + 1;
+    ProbeAnswer answer = ProbeAnswer::none;
+    while (answer == ProbeAnswer::none && in_len_ < sizeof in_) {
+      const long spent = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+      if (spent >= limit_ms) break;
+      pollfd p{fds_.in, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(limit_ms - spent));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || !(p.revents & POLLIN)) break;
+      const ssize_t n = ::read(fds_.in, in_ + in_len_, sizeof in_ - in_len_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      in_len_ += static_cast<std::size_t>(n);
+      answer = take_probe_answer(in_, in_len_);
+    }
+    tty_write(kCharsetProbeWipe, sizeof kCharsetProbeWipe - 1);
+    return answer;
+  }
+
   void read_answers() {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -317,6 +370,11 @@ class TerminalDisplay final : public Display {
   void update_size() {
     int columns = 0, rows = 0;
     if (!tty_size(columns, rows)) columns = rows = 0;
+    // A board terminal that reports no size is the screen it was made for.
+    if (board_ && columns == 0) {
+      columns = 80;
+      rows = 25;
+    }
     writer_.set_size(columns, rows);
     writer_.invalidate();
   }
@@ -464,6 +522,7 @@ class TerminalDisplay final : public Display {
   std::uint64_t last_byte_us_ = 0;
   bool blink_shown_ = true;
   bool open_ = false;
+  bool board_ = false;  // a board terminal (is_board_terminal)
   bool hung_up_ = false;
 };
 
