@@ -17,6 +17,7 @@ std::uint8_t keyboard_read(Keyboard& k) {
   const std::uint8_t c = k.codes[k.head];
   k.head = (k.head + 1) % kKeyBufferSize;
   --k.count;
+  ++k.taken;
   return c;
 }
 
@@ -40,6 +41,7 @@ bool keyboard_remove(Keyboard& k, std::uint8_t code) {
 void keyboard_clear(Keyboard& k) {
   k.head = 0;
   k.count = 0;
+  k.taken = 0;
 }
 
 }  // namespace con

@@ -10,8 +10,9 @@ constexpr std::size_t kKeyBufferSize = 256;
 
 struct Keyboard {
   std::uint8_t codes[kKeyBufferSize];
-  std::size_t head = 0;   // next code to read
-  std::size_t count = 0;  // codes waiting
+  std::size_t head = 0;     // next code to read
+  std::size_t count = 0;    // codes waiting
+  std::uint64_t taken = 0;  // codes read since the start (a display looks at the last ones)
 };
 
 bool keyboard_empty(const Keyboard& k);

@@ -44,13 +44,14 @@ class ShortTerminal : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Starts a program in an 80x24 pane, in the scratch directory.
-  bool start(const fs::path& program, const std::string& args = "") {
+  // Starts a program in an 80 x rows pane, in the scratch directory.
+  bool start(const fs::path& program, const std::string& args = "", int rows = 24) {
     if (!fs::exists(program)) return false;
     support::write_file(dir_ / "run.sh", "cd '" + dir_.string() + "'\nenv COLORTERM=truecolor '" +
                                              program.string() + "' " + args +
                                              "\necho \"DONE $?\"\nsleep 600\n");
-    tmux_.run("new-session -d -x 80 -y 24 'sh " + (dir_ / "run.sh").string() + "'");
+    tmux_.run("new-session -d -x 80 -y " + std::to_string(rows) + " 'sh " +
+              (dir_ / "run.sh").string() + "'");
     return true;
   }
   std::string screen() const { return tmux_.screen(); }
@@ -155,6 +156,51 @@ TEST_F(ShortTerminal, TheApplicationIsUsableAt80x24) {
   ASSERT_TRUE(tmux_.wait_for("DISTRO SITE")) << screen();
   keys("Escape");
   ASSERT_TRUE(tmux_.wait_for("DONE 0", 20)) << screen();
+}
+
+// A file taller than the screen in either text mode, on a terminal of 24 or 25 rows: Home
+// shows its first row on the terminal's first, End its last row on the terminal's last, and
+// the notice comes only below the real limit of 13 rows.
+TEST_F(ShortTerminal, HomeAndEndInBothModesAt80x24And80x25) {
+  std::string tall;
+  for (int i = 1; i <= 120; ++i) tall += "LINE " + std::to_string(i) + (i < 120 ? "\r\n" : "");
+  support::write_file(dir_ / "TALL.TVK", tall);
+  for (const int rows : {24, 25}) {
+    for (const bool fifty : {false, true}) {
+      SCOPED_TRACE(std::string("80x") + std::to_string(rows) + (fifty ? ", 50 rows" : ", 25 rows"));
+      tmux_.kill_server();
+      if (!start(fs::path(TVK_BINARY_DIR) / "viewer" / "tvkview", dir_.string(), rows))
+        GTEST_SKIP() << "tvkview not built";
+      ASSERT_TRUE(tmux_.wait_for("TALL.TVK", 20)) << screen();
+      std::this_thread::sleep_for(1s);  // past the fade-in
+      if (fifty) {
+        keys("F2", 300ms);
+        ASSERT_TRUE(tmux_.wait_for("[80x50]")) << screen();
+      }
+      keys("Enter");
+      ASSERT_TRUE(tmux_.wait_for("LINE 120", 10)) << screen();
+      EXPECT_EQ(screen().find("needs a terminal"), std::string::npos);
+      keys("Home", 700ms);
+      EXPECT_EQ(line(screen(), 0), "LINE 1") << screen();
+      keys("Down", 700ms);
+      EXPECT_EQ(line(screen(), 0), "LINE 2") << "paging keeps the top\n" << screen();
+      keys("End", 700ms);
+      EXPECT_EQ(line(screen(), rows - 1), "LINE 120") << screen();
+      keys("Up", 700ms);
+      EXPECT_EQ(line(screen(), rows - 1), "LINE 119") << screen();
+
+      // The limit the notice names is the one that holds.
+      tmux_.run("resize-window -x 80 -y 12");
+      EXPECT_TRUE(
+          tmux_.wait_for("needs a terminal of at least 80 columns and 13 rows; this "
+                         "one has 80x12",
+                         5))
+          << screen();
+      tmux_.run("resize-window -x 80 -y 13");
+      EXPECT_TRUE(tmux_.wait_for("LINE", 5)) << screen();
+      EXPECT_EQ(screen().find("needs a terminal"), std::string::npos) << screen();
+    }
+  }
 }
 
 }  // namespace

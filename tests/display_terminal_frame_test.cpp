@@ -275,7 +275,7 @@ TEST_F(TerminalFrame, TooSmallATerminalGetsANoticeInstead) {
   FrameWriter w;
   w.set_size(70, 20);
   const std::string notice = frame(w);
-  EXPECT_NE(text_of(notice).find("probe needs a terminal of at least 80 columns and 25 rows"),
+  EXPECT_NE(text_of(notice).find("probe needs a terminal of at least 80 columns and 13 rows"),
             std::string::npos)
       << notice;
   EXPECT_NE(text_of(notice).find("70x20"), std::string::npos);
@@ -289,11 +289,16 @@ TEST_F(TerminalFrame, TooSmallATerminalGetsANoticeInstead) {
   EXPECT_NE(full.find("\x1b[2J"), std::string::npos);
   EXPECT_GT(text_of(full).size(), 80u * 25u);
 
-  m.video.rows = 50;  // the 50-row mode on a 24-row terminal: ask it to grow
+  // The 50-row mode on a 24-row terminal: it is asked to grow, and shows a view meanwhile;
+  // on 12 rows the notice names the real limit in either mode.
+  m.video.rows = 50;
   w.set_size(100, 24);
   const std::string tall = frame(w);
   EXPECT_NE(tall.find("\x1b[8;50;100t"), std::string::npos);
-  EXPECT_NE(text_of(tall).find("50 rows"), std::string::npos);
+  EXPECT_EQ(tall.find("needs a terminal"), std::string::npos);
+  w.set_size(100, 12);
+  EXPECT_NE(text_of(frame(w)).find("at least 80 columns and 13 rows; this one has 100x12"),
+            std::string::npos);
 }
 
 TEST_F(TerminalFrame, FinalScreenEndsWhereTheCursorIs) {

@@ -215,7 +215,7 @@ TEST_F(TerminalInTmux, ACrashGivesTheTerminalBackAndKeepsTheFile) {
 
 TEST_F(TerminalInTmux, SmallTerminalGetsANoticeUntilItGrows) {
   start(kProbe, "COLORTERM=truecolor", "-x 60 -y 20");
-  ASSERT_TRUE(wait_for("needs a terminal of at least 80 columns and 25 rows")) << screen();
+  ASSERT_TRUE(wait_for("needs a terminal of at least 80 columns and 13 rows")) << screen();
   EXPECT_EQ(screen().find("PROBE"), std::string::npos);
   tmux("resize-window -x 80 -y 25");
   ASSERT_TRUE(wait_for("PROBE")) << screen();

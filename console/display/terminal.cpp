@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,6 +152,7 @@ class TerminalDisplay final : public Display {
     blink_shown_ = blink_shows_foreground(now);
     out_.clear();
     writer_.frame(m, blink_shown_, out_);
+    note_size_undo();
     if (writer_.mouse_on() != mouse_noted_) {
       mouse_noted_ = writer_.mouse_on();
       tty_note_mouse(mouse_noted_);
@@ -283,7 +285,14 @@ class TerminalDisplay final : public Display {
     s += caps_.sgr0 + caps_.cursor_default + caps_.cursor_show;
     if (glyphs_.uses_acs) s += caps_.acs_off;
     if (!caps_.wrap_off.empty()) s += caps_.wrap_on;
-    return s + caps_.leave_screen;
+    return s + caps_.leave_screen + writer_.size_undo();
+  }
+
+  // The size to give the terminal back changed: so does the way out.
+  void note_size_undo() {
+    if (std::strcmp(undo_in_leave_, writer_.size_undo()) == 0) return;
+    std::snprintf(undo_in_leave_, sizeof undo_in_leave_, "%s", writer_.size_undo());
+    tty_set_leave(leave_string());
   }
 
   // A frame is written in part: a way out must end the synchronized update it started.
@@ -377,6 +386,7 @@ class TerminalDisplay final : public Display {
     }
     writer_.set_size(columns, rows);
     writer_.invalidate();
+    note_size_undo();
   }
 
   // An unfinished sequence has waited long enough to be decided: every byte read so far is
@@ -502,6 +512,7 @@ class TerminalDisplay final : public Display {
   std::string term_name_;
   bool slow_seen_ = false;  // a frame went over a slow link
   FrameWriter writer_;
+  char undo_in_leave_[24] = "";  // the size the way out gives back
   OutBuffer out_;
   Link link_;
   bool behind_ = false;    // a frame waits for the terminal to take the last one

@@ -235,7 +235,10 @@ void FrameWriter::set_caps(const TermCaps& caps) {
 }
 
 void FrameWriter::set_size(int columns, int rows) {
-  if (columns != term_columns_ || rows != term_rows_) invalidate();
+  if (columns != term_columns_ || rows != term_rows_) {
+    invalidate();
+    size_request_.resized(columns, rows);
+  }
   term_columns_ = columns;
   term_rows_ = rows;
 }
@@ -370,9 +373,9 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
   char text[200];
   const char* name = m.program_name.empty() ? "This program" : m.program_name.c_str();
   int len = std::snprintf(text, sizeof text,
-                          "%s needs a terminal of at least 80 columns and %d rows; this one "
+                          "%s needs a terminal of at least %d columns and %d rows; this one "
                           "has %dx%d. Please make the window larger.",
-                          name, visible_rows(m), term_columns_, term_rows_);
+                          name, kColumns, kMinTerminalRows, term_columns_, term_rows_);
   len = std::clamp(len, 0, static_cast<int>(sizeof text) - 1);
   if (caps_->sync) out.put("\x1b[?2026h");
   put_string(caps_->sgr0, out);
@@ -408,23 +411,20 @@ void FrameWriter::notice(const Machine& m, OutBuffer& out) {
   cursor_visible_ = 0;
 }
 
-// Whether the terminal can show the mode's rows (a view where it has at least half of them);
-// a new mode asks a terminal too small for it to grow (many refuse; the notice stays then).
+// Whether the terminal can show the mode's rows (a view where it has kMinTerminalRows); a new
+// mode asks a terminal too small for it to grow (many refuse), and gives one that grew for the
+// last mode its size back.
 bool FrameWriter::fit_mode(int rows, OutBuffer& out) {
-  const bool fits_now = (term_columns_ == 0 || term_columns_ >= kColumns) &&
-                        (term_rows_ == 0 || 2 * term_rows_ >= rows);
   if (rows != rows_shown_) {
-    if (caps_->resize && !fits_now) {
-      out.put("\x1b[8;");  // XTWINOPS resize
-      out.put_uint(static_cast<unsigned>(rows));
-      out.put(';');
-      out.put_uint(static_cast<unsigned>(term_columns_ > kColumns ? term_columns_ : kColumns));
-      out.put('t');
+    if (caps_->resize) {
+      char request[48];
+      out.put(request, static_cast<std::size_t>(
+                           size_request_.mode(rows, term_columns_, term_rows_, request)));
     }
     rows_shown_ = rows;
     invalidate();
   }
-  return fits_now;
+  return view_fits(term_columns_, term_rows_);
 }
 
 // Mouse reports while rows are hidden, for the wheel; the button's and SGR's forms.
@@ -619,8 +619,8 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
   const int cursor_y = std::clamp(m.video.cursor_y, 0, rows - 1);
   int written_last = -1;
   const int written_first = written_rows(m, rows, written_last);
-  const int top =
-      view_.follow(rows, height, written_first, written_last, want_visible ? cursor_y : -1);
+  const int top = view_.follow(rows, height, written_first, written_last,
+                               want_visible ? cursor_y : -1, m.keyboard);
   rows_hidden_ = height < rows;
 
   const std::size_t start = out.size();

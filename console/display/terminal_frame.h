@@ -97,6 +97,8 @@ class FrameWriter {
   void scroll(int delta) { view_.scroll(delta); }
   // The last frame turned mouse reports on (they are wanted while rows are hidden).
   bool mouse_on() const { return mouse_on_; }
+  // What gives the terminal the size it had before it was asked to grow (empty: nothing).
+  const char* size_undo() const { return size_request_.undo(); }
 
  private:
   struct Shown {
@@ -154,6 +156,7 @@ class FrameWriter {
   bool unseen_as_blank_ = false;
   // A terminal with fewer rows than the mode: which rows it shows.
   Viewport view_;
+  SizeRequest size_request_;
   bool rows_hidden_ = false;
   bool mouse_on_ = false;
   int outside_marker_[2] = {-1, -1};           // rows of the markers right of the screen (-1: none)

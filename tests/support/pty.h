@@ -24,12 +24,13 @@ struct PtyRun {
 
 // Runs argv with env (NAME=VALUE entries added to a clean environment) on a columns x rows
 // terminal. Each key string is typed once the output so far contains its marker (or at
-// once for an empty marker). Gives up after timeout_s.
+// once for an empty marker), after its resize and signal. Gives up after timeout_s.
 struct PtyKey {
-  std::string after;  // text to wait for in the output
-  std::string bytes;  // then typed
-  int signal = 0;     // sent to the program first, when not 0
-  int delay_ms = 0;   // and this long waited before typing
+  std::string after;          // text to wait for in the output
+  std::string bytes;          // then typed
+  int signal = 0;             // sent to the program first, when not 0
+  int delay_ms = 0;           // and this long waited before typing
+  int columns = 0, rows = 0;  // the terminal's new size, set first, when not 0
 };
 inline PtyRun run_on_pty(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::vector<PtyKey>& keys, int columns = 80, int rows = 25,
@@ -60,6 +61,12 @@ inline PtyRun run_on_pty(const std::vector<std::string>& argv, const std::vector
       const PtyKey& k = keys[next_key];
       result.typed_at_s.push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      if (k.columns > 0 && k.rows > 0) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(k.columns);
+        size.ws_row = static_cast<unsigned short>(k.rows);
+        ioctl(master, TIOCSWINSZ, &size);
+      }
       if (k.signal != 0) kill(pid, k.signal);
       if (k.delay_ms > 0) usleep(static_cast<useconds_t>(k.delay_ms) * 1000);
       (void)!write(master, k.bytes.data(), k.bytes.size());
