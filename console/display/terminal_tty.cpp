@@ -74,18 +74,49 @@ void on_winch(int) {
   wake();
 }
 
-void on_stop(int sig) {
-  const int saved = errno;
-  tty_restore();
-  std::signal(sig, SIG_DFL);
-  // The handler runs with the signal unblocked (SA_NODEFER), so this stops the process here
-  // until SIGCONT; in an orphaned process group (a tmux pane's, say) the kernel discards it
-  // and the program simply goes on. Either way the terminal is ours again afterwards.
-  std::raise(sig);
+volatile sig_atomic_t g_continues = 0;  // continues handled
+
+void on_stop(int sig);
+
+// The stop handler's action: while it gives the terminal back, further stops and continues
+// wait, so the modes are never left and entered at once.
+struct sigaction stop_action() {
   struct sigaction sa {};
   sa.sa_handler = on_stop;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART | SA_NODEFER;
+  sigaddset(&sa.sa_mask, SIGCONT);
+  sa.sa_flags = SA_RESTART;
+  return sa;
+}
+
+// Stops the process the way the signal would have, and only if no continue came after it. The
+// stop is made pending while the signal is blocked and then let through: a continue that
+// came during the restore is counted first and cancels it, one that comes while it is pending
+// makes the kernel discard it, and one after it ends it. So the last signal always wins.
+void on_stop(int sig) {
+  const int saved = errno;
+  const sig_atomic_t continues = g_continues;
+  tty_restore();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t cont, stop;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  sigprocmask(SIG_UNBLOCK, &cont, nullptr);  // a continue that waited is handled here
+  std::raise(sig);
+  if (g_continues == continues) {
+    // Stops here until a continue; in an orphaned process group (a tmux pane's, say) the
+    // kernel drops the stop and the program simply goes on.
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+  } else {
+    std::signal(sig, SIG_IGN);  // a continue came after this stop: it is not made
+  }
+  const struct sigaction sa = stop_action();
   sigaction(sig, &sa, nullptr);
   if (!g_active && g_in >= 0) enter_modes();
   g_redraw = 1;
@@ -96,26 +127,31 @@ void on_stop(int sig) {
 // After any stop (a SIGSTOP too) the shell may have put its own modes in place.
 void on_continue(int) {
   const int saved = errno;
+  g_continues = g_continues + 1;
   if (g_in >= 0) enter_modes();
   g_redraw = 1;
   wake();
   errno = saved;
 }
 
-void install(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
+void install(int sig, const struct sigaction& sa) {
   std::size_t i = 0;
   while (kAllSignals[i] != sig) ++i;
   sigaction(sig, &sa, &g_previous[i]);
 }
 
+void install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  install(sig, sa);
+}
+
 void install_handlers() {
-  install(SIGWINCH, on_winch, SA_RESTART);
-  install(SIGTSTP, on_stop, SA_RESTART | SA_NODEFER);
-  install(SIGCONT, on_continue, SA_RESTART);
+  install(SIGWINCH, on_winch);
+  install(SIGTSTP, stop_action());
+  install(SIGCONT, on_continue);
   g_handlers = true;
 }
 
