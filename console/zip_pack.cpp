@@ -292,12 +292,18 @@ Magic archive_magic(const std::string& host_path) {
   return m.magic;
 }
 
+Magic magic_of(const unsigned char* m, std::size_t got);
+
 Magic read_magic(const std::string& host_path) {
   FILE* f = std::fopen(host_path.c_str(), "rb");
   if (f == nullptr) return Magic::none;
   unsigned char m[8] = {};
   const std::size_t got = std::fread(m, 1, sizeof m, f);
   std::fclose(f);
+  return magic_of(m, got);
+}
+
+Magic magic_of(const unsigned char* m, std::size_t got) {
   auto starts = [&](const char* magic, std::size_t n, std::size_t at = 0) {
     return got >= at + n && std::memcmp(m + at, magic, n) == 0;
   };
@@ -327,6 +333,11 @@ void zip_pack_reset() {
 
 bool is_zip_file(const std::string& host_path) {
   return archive_magic(host_path) != Magic::none;
+}
+
+bool starts_like_pack(std::string_view bytes) {
+  return magic_of(reinterpret_cast<const unsigned char*>(bytes.data()),
+                  std::min<std::size_t>(bytes.size(), 8)) != Magic::none;
 }
 
 bool split_pack_path(const std::string& host_path, PackPath& out) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace con {
@@ -19,6 +20,8 @@ constexpr std::size_t kMaxEntryBytes = 64u << 20;
 // True when the host file is a regular file that starts like a zip, 7z, RAR, LHA or ARJ
 // archive.
 bool is_zip_file(const std::string& host_path);
+// The same for a file's first bytes (8 are enough).
+bool starts_like_pack(std::string_view bytes);
 
 // A host path that goes into a zip pack: the pack's host path and the rest as written, '/'
 // between the parts ("" for the pack's top). False for a path that does not.

@@ -17,6 +17,7 @@
 #include "console/platform.h"
 #include "tests/support/files.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/zip.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
 #include "viewer/renderer.h"
@@ -133,6 +134,23 @@ TEST_F(PictureDisplayTest, AFileThatDoesNotLoadSaysWhyInItsPlace) {
       << row;
   EXPECT_EQ(con::cell_attr(renderer.video[0]), 0x0c);
   EXPECT_EQ(con::machine.font.height, 0);
+}
+
+TEST_F(PictureDisplayTest, APackInsideAPackSaysItCannotBeOpened) {
+  ASSERT_TRUE(support::write_zip(dir_ / "INNER.ZIP", {{.path = "OWL.ANS", .data = "an owl\n"}}));
+  ASSERT_TRUE(support::write_zip(
+      dir_ / "OUTER.ZIP", {{.path = "INNER.ZIP", .data = support::read_file(dir_ / "INNER.ZIP")}}));
+  script_ = {};
+  con::machine.script = &script_;
+  try {
+    view::VIEW_FILE((dir_ / "OUTER.ZIP" / "INNER.ZIP").c_str(), 25);
+  } catch (const con::ProgramExit&) {
+  }
+  std::string row;
+  for (int x = 0; x < con::kColumns; ++x)
+    row += static_cast<char>(con::cell_char(renderer.video[x]));
+  EXPECT_EQ(row.rfind("INNER.ZIP: a pack inside a pack, which cannot be opened here", 0), 0u)
+      << row;
 }
 
 #if TVK_HAVE_PNG

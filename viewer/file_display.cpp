@@ -48,6 +48,17 @@ con::DosFile* message_text(std::string line) {
   return con::dos_open_text("\x1b[1;31m" + line + "\x1b[0m\n");
 }
 
+// The file's first bytes are those of an archive.
+bool starts_like_a_pack(const char* path) {
+  con::DosFile* f = con::dos_fopen(path, "rb");
+  if (f == nullptr) return false;
+  std::string head;
+  for (int c; head.size() < 8 && (c = con::dos_fgetc(f)) >= 0;)
+    head.push_back(static_cast<char>(c));
+  con::dos_fclose(f);
+  return con::starts_like_pack(head);
+}
+
 void copy_row(con::cell* to, const con::cell* from) {
   std::memcpy(to, from, sizeof(con::cell) * con::kColumns);
 }
@@ -170,6 +181,13 @@ void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
   if (!f && !con::pack_error().empty()) {
     // An entry of a zip pack that cannot be read says why in place of the picture.
     f = message_text(con::pack_error());
+  } else if (f && starts_like_a_pack(path)) {
+    // A pack that is an entry of another pack is not gone into: it says so, not its bytes.
+    con::dos_fclose(f);
+    const std::string whole = path;
+    const std::size_t cut = whole.find_last_of("\\/");
+    f = message_text(whole.substr(cut == std::string::npos ? 0 : cut + 1) +
+                     ": a pack inside a pack, which cannot be opened here");
   }
   if (!f) return;
   shown_path = path;
