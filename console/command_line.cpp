@@ -180,10 +180,15 @@ bool command_line_path(const char* arg, std::string& dos_path, std::string& erro
   std::string path = arg;
   struct stat st;
   bool in_pack = false;
+  if (stat(arg, &st) == 0 && !path_inside_root(arg)) {
+    error = std::string("cannot open '") + arg + "': " + std::strerror(ENOENT);
+    return false;
+  }
   if (stat(arg, &st) != 0) {
     // Not there as typed: taken as a DOS path is (backslashes, any case, 8.3 names, a zip
     // pack standing for a directory).
-    const int typed_error = errno;
+    // Under --root a path is there or not found: why it is not is none of the user's concern.
+    const int typed_error = path_root_dir().empty() ? errno : ENOENT;
     const std::string host = host_path(arg);
     std::string pack_message;
     if (!host.empty() && stat(host.c_str(), &st) == 0) {

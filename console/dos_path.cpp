@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,35 @@
 
 namespace con {
 namespace {
+
+std::string path_root;  // --root's directory, resolved; empty: no bound
+
+// A host path as it is if it stays inside the root once every link is followed, else one
+// that names nothing (so it is refused as not found). The part of the path that does not
+// exist yet is taken as written, and must not climb out with "..".
+std::string inside_root(const std::string& host) {
+  if (path_root.empty()) return host;
+  std::string head = host.empty() ? "." : host;
+  if (head[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return path_root + "/\x01outside";
+    head = std::string(cwd) + "/" + head;
+  }
+  std::string rest;
+  char real[PATH_MAX];
+  while (realpath(head.c_str(), real) == nullptr) {
+    while (head.size() > 1 && head.back() == '/') head.pop_back();
+    const std::size_t slash = head.find_last_of('/');
+    if (slash == std::string::npos || head.size() <= 1) return path_root + "/\x01outside";
+    const std::string component = head.substr(slash + 1);
+    if (component == "..") return path_root + "/\x01outside";
+    rest = "/" + component + rest;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  const std::string resolved = std::string(real) + rest;
+  if (resolved == path_root || resolved.starts_with(path_root + "/")) return host;
+  return path_root + "/\x01outside";
+}
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -263,7 +294,27 @@ std::string host_path(const char* dos_path) {
   if (!typed.empty() && is_separator(typed.back()) && !out.empty() && out.back() != '/') {
     out += '/';
   }
-  return out;
+  return inside_root(out);
+}
+
+bool set_path_root(const char* dir, std::string& error) {
+  char real[PATH_MAX];
+  struct stat st {};
+  if (realpath(dir, real) == nullptr || stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = std::string("--root needs a directory: ") + dir;
+    return false;
+  }
+  path_root = real;
+  if (path_root == "/") path_root.clear();  // the whole system: no bound
+  return true;
+}
+
+bool path_inside_root(const std::string& host) {
+  return path_root.empty() || inside_root(host) == host;
+}
+
+const std::string& path_root_dir() {
+  return path_root;
 }
 
 bool dos_path_is_zip(const char* dos_path) {
@@ -362,6 +413,7 @@ int findnext(ffblk* blk) {
 }
 
 void dos_path_reset() {
+  path_root.clear();
   cached.clear();
   for (Search& s : searches) s = Search{};
   search_count = 0;

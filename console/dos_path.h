@@ -15,6 +15,15 @@ namespace con {
 // that does not exist yet is created under the name the program gave.
 std::string host_path(const char* dos_path);
 
+// --root: every host path is kept inside dir, links followed (a zip pack's path by the pack
+// file's); a path that leads outside names nothing, so it is not found. False with a
+// message when dir is not a directory.
+bool set_path_root(const char* dir, std::string& error);
+// Whether a host path stays inside the root (always, without one).
+bool path_inside_root(const std::string& host);
+// The root's resolved directory, or empty when there is none.
+const std::string& path_root_dir();
+
 // True when the DOS path names a regular file that starts like a zip archive (zip_pack.h).
 bool dos_path_is_zip(const char* dos_path);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/dos_path.h"
 #include "viewer/export.h"
 #include "viewer/ice_colours.h"
 #include "viewer/main_loop.h"
@@ -44,6 +45,10 @@ constexpr con::Option kOptions[] = {
      "draw FILE whole, every row, as a PNG picture with the VGA font or as\n"
      "      UTF-8 ANSI text with 24-bit colours, and end; no display opens",
      take_export},
+    {"--root", "DIR",
+     "keep every path inside DIR (F6, FILE, links, zip packs): one outside is not\n"
+     "      found; the list starts in DIR",
+     [](const char* value, std::string& error) { return con::set_path_root(value, error); }},
 };
 
 constexpr const char* kKeys =
@@ -93,7 +98,18 @@ const con::ProgramInfo tvkview_program{
 
 int tvkview_main(int argc, char** argv) {
   std::string path, error;
-  if (argc > 1 && !con::command_line_path(argv[1], path, error)) path.clear();
+  if (argc > 1 && !con::command_line_path(argv[1], path, error)) {
+    // Outside the root (the path was taken before --root was read): not found either.
+    if (!con::path_root_dir().empty()) {
+      std::fprintf(stderr, "tvkview: %s\n", error.c_str());
+      return 2;
+    }
+    path.clear();
+  }
+  // With a root and no path, the list starts in the root.
+  if (path.empty() && !con::path_root_dir().empty()) {
+    con::command_line_path((con::path_root_dir() + "/").c_str(), path, error);
+  }
   if (exporting()) {
     if (path.empty() || path.back() == '\\') {
       std::fprintf(stderr, "tvkview: --export needs a FILE to draw (see tvkview --help)\n");
