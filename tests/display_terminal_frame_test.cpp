@@ -234,6 +234,31 @@ TEST_F(TerminalFrame, LinuxConsoleFadesByReprogrammingItsPalette) {
   EXPECT_LT(step.size(), 16u * 10u + 20u);
 }
 
+// Through OSC 4 the 16 slots go in one string, cells name them with aixterm's bright
+// colours on an 8-colour description too, and a fade step writes the palette alone.
+TEST_F(TerminalFrame, AnOscPaletteFadesByItsSlotsAlone) {
+  put(0, 0, 'R', 0x9c);  // light red on light blue (bright backgrounds): slots 9 and 12
+  con::term::TermCaps caps;
+  std::string error;
+  ASSERT_TRUE(con::term::load_caps("xterm", caps, error)) << error;
+  con::machine.attribute.mode_control &= static_cast<std::uint8_t>(~con::kBlinkEnable);
+  FrameWriter w(ColourMode::osc_palette);
+  w.set_caps(caps);
+  const std::string first = frame(w);
+  EXPECT_EQ(count(first, "\x1b]4;"), 1u);
+  EXPECT_NE(first.find(";9;rgb:ff/55/55;"), std::string::npos) << first;
+  EXPECT_NE(first.find("\x1b[91;104mR"), std::string::npos) << first;
+
+  for (auto& e : m.dac.rgb)
+    for (std::uint8_t& v : e)
+      if (v > 0) --v;
+  const std::string step = frame(w);
+  EXPECT_EQ(step.find('R'), std::string::npos) << "no cell written";
+  EXPECT_EQ(count(step, "\x1b]4;"), 1u);
+  EXPECT_EQ(count(step, ";rgb:"), 15u) << "black stays black";
+  EXPECT_LT(step.size(), 16u * 18u + 30u);
+}
+
 TEST_F(TerminalFrame, BlinkHidesTheForegroundInItsOffPhase) {
   put(3, 0, 'B', 0x8e);  // blinking yellow on black
   put(4, 0, 'C', 0x80);  // blinking black on black: nothing to blink

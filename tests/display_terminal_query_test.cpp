@@ -199,4 +199,41 @@ TEST(TerminalQuery, ColoursAndBlinkFollowWhatTheTerminalAnswers) {
   }
 }
 
+// What the answers make of a terminal, fast link or slow: a slow one that tells its palette
+// fades by it even where it draws 24-bit colour, and blink goes to any terminal that lists it.
+TEST(TerminalQuery, ASlowLinkTakesThePaletteAndTheTerminalsBlink) {
+  using con::term::QueryAnswers;
+  auto answered = [](const std::string& bytes) {
+    QueryAnswers a;
+    a.take(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return a;
+  };
+  const QueryAnswers xterm =
+      answered("\x1bP>|XTerm(379)\x1b\\\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b[?64;1;22c");
+  const QueryAnswers silent = answered("\x1b[?62;22c");
+  struct Case {
+    ColourMode described;
+    const QueryAnswers* answers;
+    bool slow;
+    ColourMode colour;
+    bool blinks;
+  };
+  const Case cases[] = {
+      {ColourMode::ansi8, &xterm, false, ColourMode::truecolor, true},
+      {ColourMode::ansi8, &xterm, true, ColourMode::osc_palette, true},
+      {ColourMode::truecolor, &xterm, true, ColourMode::osc_palette, true},
+      {ColourMode::xterm256, &silent, false, ColourMode::xterm256, false},
+      {ColourMode::xterm256, &silent, true, ColourMode::xterm256, true},
+      {ColourMode::mono, &xterm, true, ColourMode::mono, true},
+      {ColourMode::linux_palette, &silent, false, ColourMode::linux_palette, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.described) * 10 + c.slow);
+    const con::term::TerminalChoice choice =
+        con::term::choose_for_terminal(c.described, true, "xterm", *c.answers, c.slow);
+    EXPECT_EQ(choice.colour, c.colour);
+    EXPECT_EQ(choice.blinks, c.blinks);
+  }
+}
+
 }  // namespace
