@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/support/files.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ class SlowTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(kProbe.c_str(), X_OK) != 0) GTEST_SKIP() << "terminal_probe not built";
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    pid_ = support::fork_on_pty(master_, 80, 25);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);

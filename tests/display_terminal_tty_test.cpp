@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ class TtyJob : public ::testing::Test {
     if (access(kProbe.c_str(), X_OK) != 0) GTEST_SKIP() << "terminal_probe not built";
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    parent_ = forkpty(&master_, nullptr, nullptr, &ws);
+    parent_ = support::fork_on_pty(master_, 80, 25);
     ASSERT_GE(parent_, 0);
     if (parent_ == 0) {
       // The job's parent: it puts the job in the foreground and waits for it to end.

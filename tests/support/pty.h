@@ -32,15 +32,20 @@ struct PtyKey {
   int delay_ms = 0;           // and this long waited before typing
   int columns = 0, rows = 0;  // the terminal's new size, set first, when not 0
 };
+// Forks with the child on a new pseudo-terminal of columns x rows; master: its other side.
+inline pid_t fork_on_pty(int& master, int columns, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  return forkpty(&master, nullptr, nullptr, &ws);
+}
+
 inline PtyRun run_on_pty(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::vector<PtyKey>& keys, int columns = 80, int rows = 25,
                          double timeout_s = 20) {
   PtyRun result;
-  winsize ws{};
-  ws.ws_col = static_cast<unsigned short>(columns);
-  ws.ws_row = static_cast<unsigned short>(rows);
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  const pid_t pid = fork_on_pty(master, columns, rows);
   if (pid < 0) return result;
   if (pid == 0) {
     std::vector<char*> args, envp;
