@@ -53,7 +53,8 @@ int Viewport::follow(int rows, int height, int written_first, int written_last, 
 // Home and End (with Ctrl too) take the view to the top and the bottom; the arrows and page
 // keys keep it where it is; any other key lets it follow what is written again.
 void Viewport::keys_read(const Keyboard& keys) {
-  std::uint64_t n = keys.taken - keys_seen_;
+  // Fewer read than before: the machine was reset, and nothing is read since.
+  std::uint64_t n = keys.taken >= keys_seen_ ? keys.taken - keys_seen_ : 0;
   keys_seen_ = keys.taken;
   if (n > kKeyBufferSize) {
     n = kKeyBufferSize;
