@@ -125,27 +125,7 @@ bool keyboard_poll(Machine& m) {
 }
 
 void keyboard_wait(Machine& m) {
-  if (!keyboard_empty(m.keyboard)) return;
-  machine_present(m);
-  if (!m.script) {
-    if (!m.display) end_of_script(m);
-    while (keyboard_empty(m.keyboard)) {
-      answer_signals();
-      m.display->poll_input(m, ~std::uint64_t{0});
-    }
-    return;
-  }
-  if (script_done(m)) end_of_script(m);
-  const std::uint64_t due = script_due(m);
-  if (m.display && !m.clock.is_virtual) {
-    while (clock_now_us(m.clock) < due) {
-      answer_signals();
-      m.display->poll_input(m, due);
-    }
-  } else {
-    clock_wait_until(m.clock, due);
-  }
-  type_script_key(m);
+  keyboard_wait_until(m, ~std::uint64_t{0});
 }
 
 bool keyboard_wait_until(Machine& m, std::uint64_t deadline_us) {
@@ -162,18 +142,17 @@ bool keyboard_wait_until(Machine& m, std::uint64_t deadline_us) {
   }
   if (script_done(m)) end_of_script(m);
   const std::uint64_t due = script_due(m);
-  if (due > deadline_us) {
-    if (m.display && !m.clock.is_virtual) {
-      while (clock_now_us(m.clock) < deadline_us) {
-        answer_signals();
-        m.display->poll_input(m, deadline_us);
-      }
-    } else {
-      clock_wait_until(m.clock, deadline_us);
+  const std::uint64_t until = due < deadline_us ? due : deadline_us;
+  if (m.display && !m.clock.is_virtual) {
+    while (clock_now_us(m.clock) < until) {
+      answer_signals();
+      m.display->poll_input(m, until);
     }
-    return false;
+  } else {
+    clock_wait_until(m.clock, until);
   }
-  keyboard_wait(m);
+  if (due > deadline_us) return false;
+  type_script_key(m);
   return true;
 }
 

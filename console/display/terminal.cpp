@@ -309,46 +309,43 @@ class TerminalDisplay final : public Display {
   // passes; what else was typed meanwhile stays to be read as keys.
   ProbeAnswer probe_charset() {
     tty_write(kCharsetProbe, sizeof kCharsetProbe - 1);
-    const auto start = std::chrono::steady_clock::now();
-    const auto limit_ms = static_cast<long>(esc_timeout_us_ / 1000) + 1;
     ProbeAnswer answer = ProbeAnswer::none;
-    while (answer == ProbeAnswer::none && in_len_ < sizeof in_) {
-      const long spent = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - start)
-                                               .count());
-      if (spent >= limit_ms) break;
-      pollfd p{fds_.in, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(limit_ms - spent));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0 || !(p.revents & POLLIN)) break;
-      const ssize_t n = ::read(fds_.in, in_ + in_len_, sizeof in_ - in_len_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      in_len_ += static_cast<std::size_t>(n);
+    read_start_answers(static_cast<long>(esc_timeout_us_ / 1000) + 1, [&](std::size_t) {
       answer = take_probe_answer(in_, in_len_);
-    }
+      return answer != ProbeAnswer::none;
+    });
     tty_write(kCharsetProbeWipe, sizeof kCharsetProbeWipe - 1);
     return answer;
   }
 
   void read_answers() {
+    if (answers_.done()) return;
+    read_start_answers(kQueryTimeoutMs, [&](std::size_t n) {
+      answers_.take(in_ + in_len_ - n, n);
+      return answers_.done();
+    });
+  }
+
+  // Reads what the terminal sends at the start, for up to limit_ms or until taken says it
+  // has what it waited for (it is handed how many bytes were just read). The bytes are kept
+  // where the key decoder takes what was read.
+  template <class Taken>
+  void read_start_answers(long limit_ms, Taken taken) {
     const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
-      if (answers_.done() || spent >= kQueryTimeoutMs) return;
+    while (in_len_ < sizeof in_) {
+      const long spent = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+      if (spent >= limit_ms) return;
       pollfd p{fds_.in, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(kQueryTimeoutMs - spent));
+      const int ready = ::poll(&p, 1, static_cast<int>(limit_ms - spent));
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0 || !(p.revents & POLLIN)) return;
-      // Kept where the key decoder takes what was read.
       const ssize_t n = ::read(fds_.in, in_ + in_len_, sizeof in_ - in_len_);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
-      answers_.take(in_ + in_len_, static_cast<std::size_t>(n));
       in_len_ += static_cast<std::size_t>(n);
-      if (in_len_ == sizeof in_) return;
+      if (taken(static_cast<std::size_t>(n))) return;
     }
   }
 
