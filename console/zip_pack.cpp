@@ -175,10 +175,10 @@ const Index& load(const std::string& zip) {
   return index;
 }
 
-// The node of a path as typed, part by part (each part exactly, else by 8.3 name or case);
-// -1 when a part matches nothing.
-long resolve(const Index& ix, const std::string& inside) {
-  std::uint32_t at = 0;
+// The node of a path as typed from the node from, part by part (each part exactly, else by
+// 8.3 name or case); -1 when a part matches nothing.
+long resolve_from(const Index& ix, std::uint32_t from, const std::string& inside) {
+  std::uint32_t at = from;
   const bool found = for_each_part(inside, [&](std::string_view part) {
     const auto exact = ix.child.find(child_key(at, part));
     if (exact != ix.child.end()) {
@@ -194,6 +194,23 @@ long resolve(const Index& ix, const std::string& inside) {
     return true;
   });
   return found ? static_cast<long>(at) : -1;
+}
+
+// Where a pack opens: inside the folder that holds all its entries, when one does (and
+// inside the one in that, and so on), else at its top.
+std::uint32_t opening_folder(const Index& ix) {
+  std::uint32_t at = 0;
+  while (ix.nodes[at].children.size() == 1 && !ix.nodes[ix.nodes[at].children[0]].file)
+    at = ix.nodes[at].children[0];
+  return at;
+}
+
+// A path as typed into the pack: from where the pack opens, or from its top when it names
+// the folders on the way.
+long resolve(const Index& ix, const std::string& inside) {
+  const std::uint32_t opening = opening_folder(ix);
+  const long from_opening = resolve_from(ix, opening, inside);
+  return from_opening >= 0 || opening == 0 ? from_opening : resolve_from(ix, 0, inside);
 }
 
 // Reads the entry asked for in one pass over the archive, and the small entries after it

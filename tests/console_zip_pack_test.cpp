@@ -119,10 +119,11 @@ TEST_F(ZipPack, NamesOfAnyDepthCostTheirLengthWithoutRecursion) {
   const std::string slashes = "x" + std::string(65500, '/') + "PIC.ANS";
   ASSERT_TRUE(support::write_zip(dir() + "/SLASHES.ZIP", {{.path = slashes, .data = "deep\n"}}));
   const long before = peak_kb();
+  // Its one folder holds everything, so the pack opens inside it.
   ASSERT_TRUE(con::pack_files({dir() + "/SLASHES.ZIP", ""}, files, error)) << error;
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].name, "x");
-  EXPECT_FALSE(files[0].file);
+  EXPECT_EQ(files[0].name, "PIC.ANS");
+  EXPECT_TRUE(files[0].file);
   ASSERT_TRUE(con::pack_entry_data({dir() + "/SLASHES.ZIP", "x/PIC.ANS"}, data, error)) << error;
   EXPECT_EQ(*data, "deep\n");
 
@@ -164,6 +165,26 @@ TEST_F(ZipPack, AHundredThousandEntriesListedAndReadInOrder) {
     ASSERT_TRUE(con::pack_entry_data({dir() + "/MANY.ZIP", many[i].path}, data, error)) << error;
     ASSERT_EQ(*data, many[i].data);
   }
+}
+
+TEST_F(ZipPack, APackWhoseEntriesAllSitInOneFolderOpensInsideIt) {
+  ASSERT_TRUE(support::write_zip(dir() + "/FOLDER.ZIP",
+                                 {{.path = "Night Pack/"},
+                                  {.path = "Night Pack/art/"},
+                                  {.path = "Night Pack/art/OWL.ANS", .data = "an owl\n"},
+                                  {.path = "Night Pack/art/MOTH.ANS", .data = "a moth\n"}}));
+  std::vector<con::PackEntry> files;
+  std::shared_ptr<const std::string> data;
+  std::string error;
+  ASSERT_TRUE(con::pack_files({dir() + "/FOLDER.ZIP", ""}, files, error)) << error;
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "OWL.ANS");
+  ASSERT_TRUE(con::pack_entry_data({dir() + "/FOLDER.ZIP", "MOTH.ANS"}, data, error)) << error;
+  EXPECT_EQ(*data, "a moth\n");
+  // The whole path still leads there.
+  ASSERT_TRUE(con::pack_entry_data({dir() + "/FOLDER.ZIP", "Night Pack/art/OWL.ANS"}, data, error))
+      << error;
+  EXPECT_EQ(*data, "an owl\n");
 }
 
 int run(const std::string& command) {
