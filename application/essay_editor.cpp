@@ -3,6 +3,7 @@
 // through the BIOS one at a time.
 #include "application/essay_editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -264,7 +265,12 @@ bool ask_other_name() {
   show_on_help_row("Save the application as:");
   CURSOR_AT(25, static_cast<int>(kHelpRow));
   char path[54] = {};
+  // The line input ends with a line feed, which on the last row scrolls the screen: the
+  // essay is put back where it was.
+  cell shown[2000];
+  std::copy(FARPTR, FARPTR + 2000, shown);
   con::read_line(path, sizeof path);
+  std::copy(shown, shown + 2000, FARPTR);
   if (path[0] == '\0') return false;
   con::DosFile* moved = MOVE_APPLICATION_FILE(path);
   if (moved == nullptr) return false;

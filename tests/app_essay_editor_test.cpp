@@ -337,4 +337,41 @@ TEST_F(EssayEditor, AFullDiskAtTheSaveKeepsTheEssayAndOffersAgain) {
   app::reset_application_file();
 }
 
+// Room elsewhere: once the applicant is asked for another name, the disk (the test's limit)
+// takes writes again.
+std::uint64_t room_when_asked(std::uint64_t, std::uint64_t) {
+  if (help_row().starts_with("Save the application as:")) con::dos_set_disk_space(-1);
+  return 0;
+}
+
+// S saves the whole application (the answers the first file holds and the essay) under the
+// name typed, created new; the first file stays as it was.
+TEST_F(EssayEditor, AFullDiskAtTheSaveOffersAnotherName) {
+  con::dos_close_all();
+  app::reset_application_file();
+  std::string error;
+  ASSERT_TRUE(app::set_spool(scratch_.path.c_str(), error)) << error;
+  const char letters[2] = {'e', 's'};
+  app::FPTR = app::CREATE_APPLICATION_FILE(letters, "-lit.app");
+  ASSERT_NE(app::FPTR, nullptr);
+  con::dos_fputs(kLastAnswer, app::FPTR);
+  con::dos_fflush(app::FPTR);
+  const fs::path elsewhere = scratch_.path / "elsewhere.app";
+  support::write_file(scratch_.path / "taken.app", "keep\n");
+  con::set_key_wait_watch(room_when_asked);
+  con::dos_set_disk_space(0);
+  // A name that is taken is refused (the offer comes back); then a free one.
+  EXPECT_TRUE(run("\"Let me in\" Ctrl-Z \"s\" \"" + (scratch_.path / "taken.app").string() +
+                  "\" Enter \"s\" \"" + elsewhere.string() + "\" Enter Space"));
+  con::set_key_wait_watch(nullptr);
+  EXPECT_EQ(read_file(scratch_.path / "taken.app"), "keep\n");
+  const std::string file = read_file(elsewhere);
+  EXPECT_EQ(file.rfind(kLastAnswer + std::string("\r\n\r\n"), 0), 0u) << file;
+  EXPECT_NE(file.find("\r\n       Let me in"), std::string::npos) << file;
+  EXPECT_EQ(app::application_file_path(), elsewhere.string());
+  EXPECT_TRUE(fs::exists(scratch_.path / "es-lit.app.part"));
+  EXPECT_EQ(read_file(scratch_.path / "es-lit.app.part").rfind(kLastAnswer, 0), 0u);
+  app::reset_application_file();
+}
+
 }  // namespace
