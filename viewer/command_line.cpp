@@ -7,6 +7,7 @@
 #include "viewer/export.h"
 #include "viewer/ice_colours.h"
 #include "viewer/main_loop.h"
+#include "viewer/picture_display.h"
 
 namespace view {
 
@@ -22,6 +23,11 @@ bool take_ice(const char* value, std::string& error) {
   if (parse_ice_colours(value, ice_setting.ice)) return true;
   error = std::string("--ice takes off, on or auto, not '") + value + "'";
   return false;
+}
+
+bool take_as_drawn(const char*, std::string&) {
+  reading_setting.as_drawn = true;
+  return true;
 }
 
 bool take_export(const char* value, std::string& error) {
@@ -41,6 +47,12 @@ constexpr con::Option kOptions[] = {
      "bright backgrounds in place of blink (iCE colours) for file displays: off\n"
      "      (the default), on for every file, auto for files whose SAUCE asks for them",
      take_ice},
+    {"--as-drawn", nullptr,
+     "read ANSI files as drawn: whole however the file breaks into lines, NUL as a\n"
+     "      blank, 24-bit colours as the nearest of 16, the SAUCE record's width (Left and\n"
+     "      Right move the view) and iCE flag, every row kept; without it the classic\n"
+     "      reading: pieces of 1499 bytes, 80 columns, 500 rows of scrollback",
+     take_as_drawn},
     {"--export", "OUT.png|OUT.ans",
      "draw FILE whole, every row, as a PNG picture with the VGA font or as\n"
      "      UTF-8 ANSI text with 24-bit colours, and end; no display opens",
@@ -68,6 +80,7 @@ constexpr const char* kKeys =
     "  Up, Down      one row up or down\n"
     "  PgUp, PgDn    12 rows up or down\n"
     "  Home, End     the top or the bottom of the file\n"
+    "  Left, Right   8 columns left or right in a wide file (--as-drawn)\n"
     "  Tab           the file's SAUCE record\n"
     "  Esc           back to the list\n"
     "Ctrl-C ends the viewer from any screen (status 130).\n"

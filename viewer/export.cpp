@@ -141,7 +141,7 @@ int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat form
   }
   const SauceRecord record = read_sauce_record(path);
   const PictureFormat picture_format_read = picture_format(record, path);
-  if (picture_format_read != PictureFormat::ansi) {
+  if (read_as_picture(picture_format_read)) {
     con::dos_fclose(f);
     return export_picture(path, out_path, format, picture_format_read, record);
   }

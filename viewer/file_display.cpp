@@ -1,5 +1,6 @@
 #include "viewer/file_display.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,6 +33,9 @@ constexpr int kHome = con::plain_scan(con::DosKey::home);
 constexpr int kEnd = con::plain_scan(con::DosKey::end);
 constexpr int kUp = con::plain_scan(con::DosKey::up);
 constexpr int kDown = con::plain_scan(con::DosKey::down);
+constexpr int kLeft = con::plain_scan(con::DosKey::left);
+constexpr int kRight = con::plain_scan(con::DosKey::right);
+constexpr int kColumnStep = 8;  // columns per Left and Right in a wide picture
 
 con::cell list_screen[kListRows * con::kColumns];
 char piece[kPieceSize];
@@ -39,7 +43,15 @@ const char* shown_path = "";  // the file on the screen and its record, for the 
 const SauceRecord no_record;
 const SauceRecord* shown_record = &no_record;
 
-Picture shown_picture;  // the picture on the screen, when it is not ANSI text
+Picture shown_picture;  // the picture on the screen, when it is not read by the renderer
+// With the as-drawn reading the browse shows the picture itself: every row, 80 of its
+// columns from browsed_column on.
+const Picture* browsed_picture = nullptr;
+int browsed_column = 0;
+
+// The glyphs that say the picture goes on past the screen's edge.
+constexpr std::uint8_t kMoreRight = 0x10, kMoreLeft = 0x11;
+constexpr std::uint8_t kMoreAttr = 0x1f;
 
 // A line of red text in place of a picture that cannot be shown.
 con::DosFile* message_text(std::string line) {
@@ -73,6 +85,28 @@ void append_screen() {
     copy_row(scrollback_store[renderer.scrollback_rows], screen_row(row));
     ++renderer.scrollback_rows;
   }
+}
+
+// The browsed picture's rows from top on, onto the screen; the top corners marked where the
+// picture goes on to the left or right.
+void show_picture_rows(int top) {
+  const Picture& p = *browsed_picture;
+  const int columns = std::min(p.width - browsed_column, con::kColumns);
+  const con::cell blank = con::make_cell(' ', 0x07);
+  for (int j = 0; j < renderer.screen_rows; ++j) {
+    con::cell* to = screen_row(j);
+    const int y = top + j;
+    int done = 0;
+    if (y < p.height) {
+      const con::cell* from = &p.cells[static_cast<std::size_t>(y) * p.width + browsed_column];
+      std::copy(from, from + columns, to);
+      done = columns;
+    }
+    std::fill(to + done, to + con::kColumns, blank);
+  }
+  if (browsed_column > 0) screen_row(0)[0] = con::make_cell(kMoreLeft, kMoreAttr);
+  if (browsed_column + con::kColumns < p.width)
+    screen_row(0)[con::kColumns - 1] = con::make_cell(kMoreRight, kMoreAttr);
 }
 
 }  // namespace
@@ -124,8 +158,13 @@ void draw_file(con::DosFile* f) {
 void SCROLLBACK_VIEW() {
   while (con::kbhit()) con::getch();  // keys typed while the file was drawn are dropped
 
-  const int last = renderer.scrollback_rows - renderer.screen_rows;
-  std::uint16_t top = static_cast<std::uint16_t>(last);
+  const int rows = browsed_picture != nullptr
+                       ? std::max(browsed_picture->height, static_cast<int>(renderer.screen_rows))
+                       : renderer.scrollback_rows;
+  const int last = rows - renderer.screen_rows;
+  const int last_column =
+      browsed_picture != nullptr ? std::max(browsed_picture->width - con::kColumns, 0) : 0;
+  int top = last;
   int key;
   do {
     key = con::getch();
@@ -143,15 +182,23 @@ void SCROLLBACK_VIEW() {
       moved = top - 1;
     } else if (key == kDown && top < last) {
       moved = top + 1;
+    } else if (key == kRight && browsed_column < last_column) {
+      browsed_column = std::min(browsed_column + kColumnStep, last_column);
+      moved = top;
+    } else if (key == kLeft && browsed_column > 0) {
+      browsed_column = std::max(browsed_column - kColumnStep, 0);
+      moved = top;
     }
     if (moved >= 0) {
-      top = static_cast<std::uint16_t>(moved);
+      top = moved;
       renderer.saved_pos = 1;
     } else if (key == kTab) {
       const char* name = std::strrchr(shown_path, '\\');
       SAUCE_BOX(*shown_record, name ? name + 1 : shown_path);
     }
-    if (renderer.saved_pos == 1) {
+    if (renderer.saved_pos == 1 && browsed_picture != nullptr) {
+      show_picture_rows(top);
+    } else if (renderer.saved_pos == 1) {
       for (int j = 0; j < renderer.screen_rows; ++j)
         copy_row(screen_row(j), scrollback_store[top + j]);
     }
@@ -170,7 +217,7 @@ void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
   // place of the picture.
   const PictureFormat format = picture_format(record, path);
   shown_picture.height = 0;
-  if (f && format != PictureFormat::ansi) {
+  if (f && read_as_picture(format)) {
     std::string error;
     if (!read_picture(path, format, record, shown_picture, error)) {
       con::dos_fclose(f);
@@ -216,6 +263,11 @@ void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
     append_screen();
   }
 
+  if (picture && reading_setting.as_drawn) {
+    browsed_picture = &shown_picture;
+    browsed_column = 0;
+    show_picture_rows(std::max(shown_picture.height - renderer.screen_rows, 0));
+  }
   if (renderer.scrollback_off == 0) {
     SCROLLBACK_VIEW();
   } else {
@@ -223,6 +275,7 @@ void VIEW_FILE(const char* path, int mode, const SauceRecord& record) {
     PRESS_A_KEY(renderer.screen_rows - 1, "   PRESS A KEY   ", colour);
   }
   con::dos_fclose(f);
+  browsed_picture = nullptr;
 
   FADE_OUT(10);
   if (ice) set_vga_blink(true);  // while the screen is black: the list keeps blink

@@ -13,6 +13,12 @@
 
 namespace view {
 
+ReadingSetting reading_setting;
+
+bool read_as_picture(PictureFormat format) {
+  return format != PictureFormat::ansi || reading_setting.as_drawn;
+}
+
 namespace {
 constexpr std::uint16_t kDacWriteIndex = 0x3c8, kDacData = 0x3c9;
 }  // namespace

@@ -10,6 +10,17 @@ namespace view {
 
 struct SauceRecord;
 
+// The reading of ANSI text: classic (drawn through the renderer piece by piece, as always) or
+// as drawn (read whole as a picture of the SAUCE record's width; --as-drawn).
+struct ReadingSetting {
+  bool as_drawn = false;
+};
+extern ReadingSetting reading_setting;
+
+// Whether a file in the format is read whole as a picture: every format but ANSI, and ANSI
+// too when read as drawn.
+bool read_as_picture(PictureFormat format);
+
 // The most bytes of a file a picture is read from.
 constexpr std::size_t kMaxPictureFileBytes = 64u << 20;
 

@@ -108,10 +108,12 @@ bool load_picture(PictureFormat format, std::string_view data, const SauceRecord
       return load_pcboard(body, picture, error);
     case PictureFormat::avatar:
       return load_avatar(body, picture, error);
-    case PictureFormat::ansi:
-      break;
+    case PictureFormat::ansi: {
+      const int width = record.present ? sauce_width(record) : 0;
+      load_ansi_as_drawn(body, width > 0 ? width : 80, sauce_ice_colours(record), picture);
+      return true;
+    }
   }
-  error = "not a picture format";
   return false;
 }
 

@@ -54,6 +54,10 @@ bool load_icedraw(std::string_view data, Picture& picture, std::string& error);
 bool load_tundra(std::string_view data, Picture& picture, std::string& error);
 bool load_pcboard(std::string_view data, Picture& picture, std::string& error);
 bool load_avatar(std::string_view data, Picture& picture, std::string& error);
+// ANSI text read whole, as drawn, into rows width columns wide (1 to kMaxAnsiWidth); a text
+// taller than kMaxPictureCells allow ends at the last row that fits.
+constexpr int kMaxAnsiWidth = 1000;
+void load_ansi_as_drawn(std::string_view data, int width, bool ice, Picture& picture);
 
 // What the loaders share.
 namespace picture_detail {

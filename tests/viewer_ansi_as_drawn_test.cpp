@@ -1,0 +1,226 @@
+// The as-drawn reading of ANSI text: sequences whole wherever a file breaks, NUL as a cell,
+// the fuller set of parameters and final bytes, 24-bit colours, the SAUCE width; then the file
+// display's view of a wide, tall file (every row, Left and Right, the marks) and its export.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/dos_file.h"
+#include "console/key_script.h"
+#include "console/machine.h"
+#include "console/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/sauce.h"
+#include "viewer/fader.h"
+#include "viewer/file_display.h"
+#include "viewer/formats/picture.h"
+#include "viewer/picture_display.h"
+#include "viewer/renderer.h"
+
+#if TVK_HAVE_PNG
+#include "tests/support/png.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using view::renderer;
+
+// The picture's rows as text, a NUL cell as '.', blanks at a row's end left out.
+std::vector<std::string> rows_of(const view::Picture& p) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < p.height; ++y) {
+    std::string row;
+    for (int x = 0; x < p.width; ++x) {
+      const int c = con::cell_char(p.cells[static_cast<std::size_t>(y) * p.width + x]);
+      row += c == 0 ? '.' : static_cast<char>(c);
+    }
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+view::Picture read(const std::string& text, int width = 80, bool ice = false) {
+  view::Picture p;
+  view::load_ansi_as_drawn(text, width, ice, p);
+  return p;
+}
+
+TEST(AnsiAsDrawn, CharactersAndSequencesGiveTheseRows) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string text;
+    int width;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"NUL is a cell", "ab\0\0cd\r\nef"s, 80, {"ab..cd", "ef"}},
+      {"a row of the full width needs no line end",
+       std::string(10, 'x') + "\r\ny",
+       10,
+       {"xxxxxxxxxx", "y"}},
+      {"rows wrap at the width", std::string(12, 'x'), 10, {"xxxxxxxxxx", "xx"}},
+      {"lone LF starts a row", "ab\ncd", 80, {"ab", "cd"}},
+      {"private modes consumed whole", "a\x1b[?7hb\x1b[?25l\x1b[?33hc", 80, {"abc"}},
+      {"unknown sequences consumed",
+       "a\x1b[6nb\x1b[255;1;2xc\x1b[2 qd\x1b"
+       "7e",
+       80,
+       {"abcde"}},
+      {"numbers of any length", "\x1b[00002;0000005Hz", 80, {"", "    z"}},
+      {"cursor stops at the row's end", "\x1b[999Cz\x1b[999Dy", 10, {"y        z"}},
+      {"cursor up stops at the top", "\r\n\r\n\x1b[9Az", 80, {"z"}},
+      {"save and restore", "ab\x1b[s\r\nxy\x1b[uc", 80, {"abc", "xy"}},
+      {"K 0: to the row's end", "abcdef\x1b[4D\x1b[K", 80, {"ab"}},
+      {"K 1: from the row's start", "abcdef\x1b[4D\x1b[1K", 80, {"   def"}},
+      {"K 2: the whole row", "abcdef\x1b[4D\x1b[2Kz", 80, {"  z"}},
+      {"J 0: to the end", "abc\r\ndef\x1b[1;2H\x1b[J", 80, {"a", ""}},
+      {"J 1: from the start", "abc\r\ndef\x1b[2;2H\x1b[1J", 80, {"", "  f"}},
+      {"J 2: all, cursor home", "abc\r\ndef\x1b[2Jz", 80, {"z", ""}},
+      {"the end of text ends the picture",
+       "ab\x1a"
+       "cd",
+       80,
+       {"ab"}},
+      {"a sequence cut by the end shows nothing", "ab\x1b[1;3", 80, {"ab"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rows_of(read(c.text, c.width)), c.rows) << c.what;
+}
+
+TEST(AnsiAsDrawn, ColoursOfTheCellsWritten) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ice;
+    std::uint8_t attr;  // of the last cell written
+  } cases[] = {
+      {"plain", "a", false, 0x07},
+      {"leading zeros", "\x1b[0001;00031ma", false, 0x0c},
+      {"sixteen parameters, the last applied", "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;34ma", false,
+       0x09},
+      {"a seventeenth dropped", "\x1b[31;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1ma", false, 0x07},
+      {"blink off, bold off", "\x1b[1;5;44;33m\x1b[22;25ma", false, 0x16},
+      {"bright 90-97 and 100-107", "\x1b[92;104ma", true, 0x9a},
+      {"24-bit foreground, nearest of 16", "\x1b[1;250;90;80ta", false, 0x0c},
+      {"24-bit background, nearest of 8 with blink", "\x1b[0;250;250;250ta", false, 0x77},
+      {"24-bit background, nearest of 16 with iCE", "\x1b[0;250;250;250ta", true, 0xf7},
+      {"a sequence split where a line ends", "\x1b[1;\r\nX", false, 0x07},
+  };
+  for (const Case& c : cases) {
+    const view::Picture p = read(c.text, 80, c.ice);
+    int x = 0;
+    while (x + 1 < p.width && con::cell_char(p.cells[x + 1]) != ' ') ++x;
+    EXPECT_EQ(con::cell_attr(p.cells[x]), c.attr) << c.what;
+  }
+}
+
+TEST(AnsiAsDrawn, ASequenceAcrossWhereAClassicPieceEndsIsRead) {
+  // 1497 characters, then a sequence the classic reading's 1499-byte pieces cut in two.
+  const view::Picture p = read(std::string(1497, '.') + "\x1b[0;46;30mZ");
+  const con::cell z = p.cells[1497];
+  EXPECT_EQ(con::cell_char(z), 'Z');
+  EXPECT_EQ(con::cell_attr(z), 0x30);
+  EXPECT_EQ(p.height, 19);
+}
+
+// A file 160 columns wide and 600 rows tall with a SAUCE record saying so: the first cell of
+// a row is its number's last digit, the others a letter for each eight columns.
+std::string wide_tall_file() {
+  std::string text;
+  for (int y = 0; y < 600; ++y) {
+    text += static_cast<char>('0' + y % 10);
+    for (int x = 1; x < 160; ++x) text += static_cast<char>('a' + x / 8);
+  }
+  support::SauceFields f;
+  f.data_type = 1;
+  f.file_type = 1;
+  f.width = 160;
+  f.height = 600;
+  return text + "\x1a" + support::sauce_bytes(f);
+}
+
+class AsDrawnDisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    con::machine_reset(true);
+    view::renderer_reset();
+    view::fader_reset();
+    view::PALETTE_SAVE();
+    view::reading_setting = {.as_drawn = true};
+    dir_ = support::temp_dir("/tmp/viewer_ansi_as_drawn_test.");
+    ASSERT_FALSE(dir_.empty());
+    support::write_file(dir_ / "WIDE.ANS", wide_tall_file());
+  }
+  void TearDown() override {
+    view::reading_setting = {};
+    con::machine.script = nullptr;
+    con::dos_close_all();
+    fs::remove_all(dir_);
+  }
+  // The screen when the keys ran out inside the file display.
+  void show(const std::string& keys) {
+    script_ = {};
+    std::string error;
+    ASSERT_TRUE(con::parse_key_script(keys, script_, error)) << error;
+    con::machine.script = &script_;
+    EXPECT_THROW(view::VIEW_FILE((dir_ / "WIDE.ANS").c_str(), 25), con::ProgramExit);
+  }
+  static std::uint8_t at(int x, int y) {
+    return con::cell_char(renderer.video[y * con::kColumns + x]);
+  }
+  static std::uint8_t attr_at(int x, int y) {
+    return con::cell_attr(renderer.video[y * con::kColumns + x]);
+  }
+  fs::path dir_;
+  con::KeyScript script_;
+};
+
+TEST_F(AsDrawnDisplayTest, EveryRowAndEightyColumnsAtATime) {
+  show("");  // the last screen: rows 575-599, columns 0-79, more to the right
+  EXPECT_EQ(at(0, 0), '5');
+  EXPECT_EQ(at(0, 24), '9');
+  EXPECT_EQ(at(78, 3), 'a' + 9);
+  EXPECT_EQ(at(79, 0), 0x10);
+  EXPECT_EQ(attr_at(79, 0), 0x1f);
+  EXPECT_EQ(at(79, 1), 'a' + 9);
+
+  show("Right");  // columns 8-87, more on both sides
+  EXPECT_EQ(at(0, 0), 0x11);
+  EXPECT_EQ(at(0, 1), 'b');
+  EXPECT_EQ(at(79, 1), 'a' + 10);
+  EXPECT_EQ(at(79, 0), 0x10);
+
+  show("Right Right Right Right Right Right Right Right Right Right Right Right Left");
+  EXPECT_EQ(at(79, 1), 'a' + 18);  // columns 72-151
+  show("Right Right Right Right Right Right Right Right Right Right Right Right");
+  EXPECT_EQ(at(79, 1), 'a' + 19);  // the last 80 columns, nothing more to the right
+  EXPECT_EQ(at(0, 0), 0x11);
+
+  show("Home");  // the first row, past the 500 the classic store holds
+  EXPECT_EQ(at(0, 1), '1');
+  show("Home PgDn PgDn Up");
+  EXPECT_EQ(at(0, 0), '3');  // row 23
+}
+
+TEST_F(AsDrawnDisplayTest, ExportWritesTheWholeWidth) {
+#if !TVK_HAVE_PNG
+  GTEST_SKIP() << "built without libpng";
+#else
+  if (!fs::exists(TVK_BINARY_DIR "/viewer/tvkview")) GTEST_SKIP() << "tvkview not built";
+  const std::string out = (dir_ / "wide.png").string();
+  const std::string command = TVK_BINARY_DIR "/viewer/tvkview --as-drawn --export=" + out + " " +
+                              (dir_ / "WIDE.ANS").string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  support::PngPicture p;
+  if (!support::read_png(out, p)) GTEST_SKIP() << "no VGA font to draw with";
+  EXPECT_EQ(p.width, 160 * 9);
+  EXPECT_EQ(p.height, 600 * 16);
+#endif
+}
+
+}  // namespace
