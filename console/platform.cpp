@@ -27,9 +27,10 @@ namespace con {
 
 __attribute__((weak)) bool write_png_snapshot(const Machine& m, const std::string& path,
                                               std::string& error);
-__attribute__((weak)) bool write_png_cells_picture(const Machine& m, const cell* cells, int rows,
-                                                   int columns, const std::string& path,
-                                                   std::string& error);
+__attribute__((weak)) std::unique_ptr<CellsPicture> open_png_cells_picture(const Machine& m,
+                                                                           int rows, int columns,
+                                                                           const std::string& path,
+                                                                           std::string& error);
 
 namespace {
 
@@ -147,7 +148,7 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
   }
   args.insert(args.end(), operands.begin(), operands.end());
   if (write_png_snapshot) set_png_writer(write_png_snapshot);
-  if (write_png_cells_picture) set_png_cells_writer(write_png_cells_picture);
+  if (open_png_cells_picture) set_png_cells_writer(open_png_cells_picture);
 
   // The program sees the path it was started by in DOS form.
   std::string program_path = dos_form(args[0]);

@@ -1,5 +1,7 @@
 #include "console/snapshot.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,13 +26,65 @@ void set_png_cells_writer(PngCellsWriter w) {
   png_cells_writer = w;
 }
 
-bool write_png_cells(const Machine& m, const cell* cells, int rows, const std::string& path,
-                     std::string& error, int columns) {
-  if (!png_cells_writer) {
-    error = "PNG pictures need libpng and the VGA font, which this build does not have";
+OutputFile::~OutputFile() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  if (regular_) std::remove(path_.c_str());
+}
+
+bool OutputFile::open(const std::string& path, std::string& error) {
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    error = failure_of(errno);
     return false;
   }
-  return png_cells_writer(m, cells, rows, columns, path, error);
+  struct stat st {};
+  regular_ = fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
+  return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t size) {
+  return std::fwrite(data, 1, size, file_) == size;
+}
+
+void OutputFile::flush() {
+  std::fflush(file_);
+}
+
+bool OutputFile::close(std::string& error) {
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (closed) return true;
+  error = failure_of(errno);
+  if (regular_) std::remove(path_.c_str());
+  return false;
+}
+
+std::string OutputFile::failure(const std::string& reason) const {
+  return "cannot write " + path_ + ": " + reason;
+}
+
+std::string OutputFile::failure_of(int error_number) const {
+  return failure(std::strerror(error_number));
+}
+
+std::unique_ptr<CellsPicture> open_png_cells(const Machine& m, int rows, const std::string& path,
+                                             std::string& error, int columns) {
+  if (!png_cells_writer) {
+    error = "PNG pictures need libpng and the VGA font, which this build does not have";
+    return nullptr;
+  }
+  return png_cells_writer(m, rows, columns, path, error);
+}
+
+bool write_png_cells(const Machine& m, const cell* cells, int rows, const std::string& path,
+                     std::string& error, int columns) {
+  std::unique_ptr<CellsPicture> picture = open_png_cells(m, rows, path, error, columns);
+  if (!picture) return false;
+  for (int row = 0; row < rows; ++row)
+    if (!picture->add_row(cells + static_cast<std::size_t>(row) * columns, error)) return false;
+  return picture->finish(error);
 }
 
 std::string snapshot_text(const Machine& m) {

@@ -3,6 +3,8 @@
 //   TVKSNAP 1 / rows N / cursor X Y on|off / bells N / [blink off] / palette (64 RRGGBB) /
 //   text (rows lines of UTF-8 glyphs) / cells (rows lines of 320 hex digits) / end
 #pragma once
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "console/cell.h"
@@ -19,13 +21,48 @@ bool write_snapshot(const Machine& m, const std::string& path, std::string& erro
 using PngWriter = bool (*)(const Machine& m, const std::string& path, std::string& error);
 void set_png_writer(PngWriter w);
 
-// Any number of rows of cells (80 unless columns says) as a PNG picture, 9 pixels a column
-// and 16 lines a row, with the VGA font (or the machine's loaded one) in the machine's
-// colours and blink setting (blinking characters shown). From the same library as the PNG
-// snapshots; without it, false with a message.
-using PngCellsWriter = bool (*)(const Machine& m, const cell* cells, int rows, int columns,
-                                const std::string& path, std::string& error);
+// A file being written, taken away again unless closed in order (only a regular file: a device
+// or a pipe is left as it is). Every failure reads "cannot write PATH: reason".
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+  bool open(const std::string& path, std::string& error);
+  // False with errno set.
+  bool write(const void* data, std::size_t size);
+  void flush();
+  bool close(std::string& error);
+  std::string failure(const std::string& reason) const;
+  std::string failure_of(int error_number) const;
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool regular_ = false;
+};
+
+// A picture of any number of rows of cells (80 unless columns says), 9 pixels a column and 16
+// lines a row, with the VGA font (or the machine's loaded one) in the machine's colours and blink
+// setting (blinking characters shown), written to its file as the rows come: only the row being
+// written is held. From the same library as the PNG snapshots.
+class CellsPicture {
+ public:
+  virtual ~CellsPicture() = default;  // a picture not finished leaves no file
+  // The next row of cells; false with a message once writing fails.
+  virtual bool add_row(const cell* row, std::string& error) = 0;
+  // After the last row: the file complete and closed.
+  virtual bool finish(std::string& error) = 0;
+};
+using PngCellsWriter = std::unique_ptr<CellsPicture> (*)(const Machine& m, int rows, int columns,
+                                                         const std::string& path,
+                                                         std::string& error);
 void set_png_cells_writer(PngCellsWriter w);
+// nullptr with a message when the file cannot be made, or the build has no PNG writer.
+std::unique_ptr<CellsPicture> open_png_cells(const Machine& m, int rows, const std::string& path,
+                                             std::string& error, int columns = kColumns);
+// Rows already held, written at once.
 bool write_png_cells(const Machine& m, const cell* cells, int rows, const std::string& path,
                      std::string& error, int columns = kColumns);
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -209,6 +212,111 @@ std::string picture() {
   return s;
 }
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;
+#elif defined(__has_feature)
+constexpr bool kUnderAsan = __has_feature(address_sanitizer);
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
+// A PNG's size and pixel format from its header, however tall it is.
+struct PngHeader {
+  std::uint32_t width = 0, height = 0;
+  int bit_depth = 0, colour_type = -1;
+};
+PngHeader png_header(const std::string& path) {
+  const std::string b = support::read_file(path);
+  PngHeader h;
+  if (b.size() < 26 || b.compare(12, 4, "IHDR") != 0) return h;
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t{static_cast<std::uint8_t>(b[at])} << 24 |
+           std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 16 |
+           std::uint32_t{static_cast<std::uint8_t>(b[at + 2])} << 8 |
+           static_cast<std::uint8_t>(b[at + 3]);
+  };
+  h = {be32(16), be32(20), static_cast<std::uint8_t>(b[24]), static_cast<std::uint8_t>(b[25])};
+  return h;
+}
+
+// Rows go to the file as they are drawn: 100,000 line feeds (1.6 million dot lines, 160 MB of
+// pixels) export in a fixed memory, as a 4-bit palette PNG and as text.
+TEST_F(ExportTest, ATallFileExportsInBoundedMemory) {
+#if !TVK_HAVE_PNG
+  GTEST_SKIP() << "built without libpng";
+#else
+  if (!fs::exists(TVK_BINARY_DIR "/viewer/tvkview")) GTEST_SKIP() << "tvkview not built";
+  if (kUnderAsan) GTEST_SKIP() << "the address sanitizer reserves more than the limit";
+  support::write_file(dir_ / "FEEDS.ANS", std::string(100000, '\n') + "end");
+  for (const char* name : {"feeds.png", "feeds.ans"}) {
+    SCOPED_TRACE(name);
+    const std::string out = (dir_ / name).string();
+    // 100 MB of address space: the program, its libraries and the font, not the picture.
+    const std::string command =
+        "ulimit -v 100000; " TVK_BINARY_DIR "/viewer/tvkview --export=" + out + " " +
+        dos("FEEDS.ANS");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    if (std::string(name).ends_with(".ans")) {
+      const std::string text = support::read_file(out);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100001);
+      continue;
+    }
+    const PngHeader h = png_header(out);
+    if (h.width == 0) GTEST_SKIP() << "no VGA font to draw with";
+    EXPECT_EQ(h.width, 720u);
+    EXPECT_EQ(h.height, 100001u * 16);
+    EXPECT_EQ(h.colour_type, 3);  // palette
+    EXPECT_EQ(h.bit_depth, 4);
+  }
+#endif
+}
+
+// A write that fails part way (a full disk) or memory that runs out is one line and status 2; a
+// file half written is taken away, a device left alone.
+TEST_F(ExportTest, AFailedWriteOrAllocationIsOneLineAndStatusTwo) {
+  if (!fs::exists(TVK_BINARY_DIR "/viewer/tvkview")) GTEST_SKIP() << "tvkview not built";
+  std::string tall;
+  for (int i = 0; i < 3000; ++i) tall += "\x1b[1;3" + std::to_string(i % 8) + "mrow\r\n";
+  support::write_file(dir_ / "TALL.ANS", tall);
+  std::vector<std::string> names = {"full.ans"};
+#if TVK_HAVE_PNG
+  names.push_back("full.png");
+#endif
+  const fs::path said_file = dir_ / "said";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_ / name;
+    fs::create_symlink("/dev/full", out);
+    EXPECT_EQ(std::system((TVK_BINARY_DIR "/viewer/tvkview --export=" + out.string() + " " +
+                           dos("TALL.ANS") + " 2>" + said_file.string())
+                              .c_str()),
+              2 << 8);
+    const std::string said = support::read_file(said_file);
+    EXPECT_EQ(said, "tvkview: cannot write " + out.string() + ": " + std::strerror(ENOSPC) + "\n");
+    EXPECT_TRUE(fs::exists("/dev/full"));
+  }
+  if (kUnderAsan) return;
+  // A picture of four million cells under the least memory the program starts in: the
+  // allocation that fails is a message, not a crash.
+  support::write_file(dir_ / "BIG.BIN", std::string(8'000'000, '\xdb'));
+  const std::string tvkview = TVK_BINARY_DIR "/viewer/tvkview";
+  int limit = 30'000;
+  while (limit < 200'000 && std::system(("ulimit -v " + std::to_string(limit) + "; " + tvkview +
+                                         " --version >/dev/null 2>&1")
+                                            .c_str()) != 0)
+    limit += 5'000;
+  const std::string out = (dir_ / "big.png").string();
+  const int status =
+      std::system(("ulimit -v " + std::to_string(limit) + "; " + tvkview + " --export=" + out +
+                   " " + dos("BIG.BIN") + " 2>" + said_file.string())
+                      .c_str());
+  const std::string said = support::read_file(said_file);
+  if (status == 0) GTEST_SKIP() << limit << " KB were enough here";
+  EXPECT_EQ(status, 2 << 8) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  EXPECT_FALSE(fs::exists(out));
+}
 
 // The exported text names each 6-bit DAC level as the displays show it.
 TEST_F(ExportTest, AnsiTextScalesEveryDacLevelAsTheDisplaysDo) {

@@ -1,8 +1,13 @@
 #include "viewer/export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "console/conio.h"
@@ -22,12 +27,6 @@ namespace view {
 ExportSetting export_setting;
 
 namespace {
-
-std::vector<con::cell> picture;  // every row of the file, top to bottom
-
-void keep_row(const con::cell* row) {
-  picture.insert(picture.end(), row, row + con::kColumns);
-}
 
 bool blank(con::cell c, bool blink_bit) {
   const std::uint8_t ch = con::cell_char(c);
@@ -53,13 +52,34 @@ void put_rgb(std::string& out, const con::VgaDac& dac, int colour) {
   }
 }
 
-// error: the whole message, naming the file, as the PNG writer gives its own.
-bool write_text(const std::string& path, const std::string& text, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
-  return ok;
+// The ANSI text written a row at a time as the rows come.
+class AnsiTextFile final : public con::CellsPicture {
+ public:
+  AnsiTextFile(bool blink_bit, int columns) : blink_bit_(blink_bit), columns_(columns) {}
+  bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
+  bool add_row(const con::cell* row, std::string& error) override {
+    const std::string text = ansi_text(row, 1, blink_bit_, columns_);
+    if (file_.write(text.data(), text.size())) return true;
+    error = file_.failure_of(errno);
+    return false;
+  }
+  bool finish(std::string& error) override { return file_.close(error); }
+
+ private:
+  con::OutputFile file_;
+  bool blink_bit_;
+  int columns_;
+};
+
+// The file export writes: a PNG picture or ANSI text.
+std::unique_ptr<con::CellsPicture> open_output(const std::string& path, ExportFormat format,
+                                               int rows, bool blink_bit, int columns,
+                                               std::string& error) {
+  if (format == ExportFormat::png)
+    return con::open_png_cells(con::machine, rows, path, error, columns);
+  auto text = std::make_unique<AnsiTextFile>(blink_bit, columns);
+  if (!text->open(path, error)) return nullptr;
+  return text;
 }
 
 }  // namespace
@@ -118,11 +138,12 @@ int export_picture(const char* path, const std::string& out_path, ExportFormat f
   const bool ice = ice_for_record(record) || p.ice;
   if (ice) set_vga_blink(false);
   load_picture_adapter(p);
-  const bool blink_bit = !ice;
-  const bool ok =
-      format == ExportFormat::png
-          ? con::write_png_cells(con::machine, p.cells.data(), p.height, out_path, error, p.width)
-          : write_text(out_path, ansi_text(p.cells.data(), p.height, blink_bit, p.width), error);
+  std::unique_ptr<con::CellsPicture> out =
+      open_output(out_path, format, p.height, !ice, p.width, error);
+  bool ok = out != nullptr;
+  for (int row = 0; ok && row < p.height; ++row)
+    ok = out->add_row(p.cells.data() + static_cast<std::size_t>(row) * p.width, error);
+  ok = ok && out->finish(error);
   unload_picture_font();
   if (!ok) {
     std::fprintf(stderr, "tvkview: %s\n", error.c_str());
@@ -131,61 +152,124 @@ int export_picture(const char* path, const std::string& out_path, ExportFormat f
   return 0;
 }
 
-}  // namespace
+// The rows that scroll off the top while a file is drawn: counted, and in the writing pass
+// written as they come, so that nothing grows with the file's height.
+struct RowsOut {
+  int scrolled = 0;
+  con::CellsPicture* out = nullptr;
+  std::string error;  // the first write that failed; later rows are dropped
+};
+RowsOut rows_out;
 
-int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat format) {
+void take_row(const con::cell* row) {
+  ++rows_out.scrolled;
+  if (rows_out.out != nullptr && rows_out.error.empty()) rows_out.out->add_row(row, rows_out.error);
+}
+
+// Draws the file as a file display in 25 rows does, every row that scrolls off handed to
+// take_row. False with the message said when it cannot be read.
+bool draw_whole_file(const char* path, bool ice) {
   con::DosFile* f = con::dos_fopen(path, "r");
   if (f == nullptr) {
     std::fprintf(stderr, "tvkview: cannot read %s: %s\n", path, std::strerror(con::dos_errno()));
-    return 2;
+    return false;
   }
-  const SauceRecord record = read_sauce_record(path);
-  const PictureFormat picture_format_read = picture_format(record, path);
-  if (read_as_picture(picture_format_read)) {
-    con::dos_fclose(f);
-    return export_picture(path, out_path, format, picture_format_read, record);
-  }
-  // As a file display in 25 rows: the console's colours for the clears, the renderer's start.
+  // The console's colours for the clears, the renderer's start.
   con::textmode(con::C80);
   renderer.screen_rows = 25;
   con::textcolor(9);
   con::textbackground(0);
   con::clrscr();
-  const bool ice = ice_for_record(record);
   if (ice) set_vga_blink(false);
   start_drawing();
-
-  picture.clear();
-  row_sink = keep_row;
+  rows_out.scrolled = 0;
+  row_sink = take_row;
   draw_file(f);
   row_sink = nullptr;
   const bool failed = con::dos_ferror(f) != 0;
   con::dos_fclose(f);
-  if (failed) {
-    std::fprintf(stderr, "tvkview: cannot read %s: %s\n", path, std::strerror(EIO));
-    return 2;
-  }
+  if (failed) std::fprintf(stderr, "tvkview: cannot read %s: %s\n", path, std::strerror(EIO));
+  return !failed;
+}
 
-  // The final screen down to the last row the picture reaches (at least one row).
-  const bool blink_bit = !ice;
+// The rows of the final screen down to the last one the picture reaches (at least one row in
+// all).
+int final_rows(bool blink_bit) {
   int reached = 0;
   for (int row = 0; row < renderer.screen_rows; ++row) {
     for (int x = 0; x < con::kColumns; ++x)
       if (!blank(renderer.video[row * con::kColumns + x], blink_bit)) reached = row + 1;
   }
-  if (picture.empty() && reached == 0) reached = 1;
-  picture.insert(picture.end(), renderer.video, renderer.video + reached * con::kColumns);
-  const int rows = static_cast<int>(picture.size() / con::kColumns);
+  return rows_out.scrolled == 0 && reached == 0 ? 1 : reached;
+}
 
+// An ANSI file drawn twice: once to learn its height, which a PNG names before its first row,
+// then again with every row written as it leaves the screen.
+int export_ansi(const char* path, const std::string& out_path, ExportFormat format, bool ice) {
+  rows_out = {};
+  // Both passes start from the same video memory, the rows below the screen included.
+  std::vector<con::cell> video_before(std::begin(con::machine.video.cells),
+                                      std::end(con::machine.video.cells));
+  if (!draw_whole_file(path, ice)) return 2;
+  const int scrolled = rows_out.scrolled;
+  const int reached = final_rows(!ice);
   std::string error;
-  const bool ok = format == ExportFormat::png
-                      ? con::write_png_cells(con::machine, picture.data(), rows, out_path, error)
-                      : write_text(out_path, ansi_text(picture.data(), rows, blink_bit), error);
-  if (!ok) {
+  std::unique_ptr<con::CellsPicture> out =
+      open_output(out_path, format, scrolled + reached, !ice, con::kColumns, error);
+  if (out == nullptr) {
+    std::fprintf(stderr, "tvkview: %s\n", error.c_str());
+    return 2;
+  }
+  rows_out.out = out.get();
+  struct Forget {
+    ~Forget() {
+      row_sink = nullptr;
+      rows_out = {};
+    }
+  } forget;
+  std::copy(video_before.begin(), video_before.end(), con::machine.video.cells);
+  if (!draw_whole_file(path, ice)) return 2;
+  error = rows_out.error;
+  if (error.empty() && rows_out.scrolled != scrolled) {
+    std::fprintf(stderr, "tvkview: cannot read %s: it changed while it was read\n", path);
+    return 2;
+  }
+  bool ok = error.empty();
+  for (int row = 0; ok && row < reached; ++row)
+    ok = out->add_row(renderer.video + row * con::kColumns, error);
+  if (!ok || !out->finish(error)) {
     std::fprintf(stderr, "tvkview: %s\n", error.c_str());
     return 2;
   }
   return 0;
+}
+
+int export_file(const char* path, const std::string& out_path, ExportFormat format) {
+  const SauceRecord record = read_sauce_record(path);
+  const PictureFormat picture_format_read = picture_format(record, path);
+  if (read_as_picture(picture_format_read)) {
+    // The file must be there to be read as a picture, as for text.
+    con::DosFile* f = con::dos_fopen(path, "r");
+    if (f == nullptr) {
+      std::fprintf(stderr, "tvkview: cannot read %s: %s\n", path, std::strerror(con::dos_errno()));
+      return 2;
+    }
+    con::dos_fclose(f);
+    return export_picture(path, out_path, format, picture_format_read, record);
+  }
+  return export_ansi(path, out_path, format, ice_for_record(record));
+}
+
+}  // namespace
+
+int EXPORT_FILE(const char* path, const std::string& out_path, ExportFormat format) {
+  try {
+    return export_file(path, out_path, format);
+  } catch (const std::bad_alloc&) {
+    // What was opened is closed (a file half written taken away) on the way here.
+    std::fprintf(stderr, "tvkview: cannot write %s: out of memory\n", out_path.c_str());
+    return 2;
+  }
 }
 
 }  // namespace view

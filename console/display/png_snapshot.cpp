@@ -2,10 +2,15 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "console/machine.h"
+#include "console/snapshot.h"
 
 namespace con {
 
@@ -30,14 +35,136 @@ bool write_png_pixels(const std::string& path, const Pixel* pixels, int width, i
   return true;
 }
 
-bool write_png_cells_picture(const Machine& m, const cell* cells, int rows, int columns,
-                             const std::string& path, std::string& error) {
+namespace {
+
+// A picture written through libpng a row of cells at a time: 4-bit colour indices into the 16
+// attribute colours, unfiltered. libpng's errors come back by longjmp into the call that made
+// them; the frames between hold nothing that needs destroying.
+class PngCellsPicture final : public CellsPicture {
+ public:
+  PngCellsPicture(const Machine& m, const VgaFont& font, int rows, int columns)
+      : m_(m), font_(font), rows_(rows), columns_(columns) {}
+  PngCellsPicture(const PngCellsPicture&) = delete;
+  PngCellsPicture& operator=(const PngCellsPicture&) = delete;
+
+  ~PngCellsPicture() override {
+    if (png_ != nullptr) png_destroy_write_struct(&png_, &info_);
+  }
+
+  bool open(const std::string& path, std::string& error) {
+    if (!file_.open(path, error)) return false;
+    const std::uint64_t height = static_cast<std::uint64_t>(rows_) * 16;
+    if (rows_ < 1 || columns_ < 1 || height > PNG_UINT_31_MAX) {
+      error = file_.failure("the picture is too large for a PNG");
+      return false;
+    }
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, on_error, on_warning);
+    if (png_ != nullptr) info_ = png_create_info_struct(png_);
+    if (png_ == nullptr || info_ == nullptr) return failed(ENOMEM, error);
+    const std::size_t width = static_cast<std::size_t>(columns_) * kCellWidth;
+    indices_.resize(width * 16);
+    line_.resize((width + 1) / 2);
+    Pixel colours[16];
+    attribute_colours(m_.dac, colours);
+    png_color palette[16];
+    for (int c = 0; c < 16; ++c)
+      palette[c] = {static_cast<png_byte>(colours[c] >> 16), static_cast<png_byte>(colours[c] >> 8),
+                    static_cast<png_byte>(colours[c])};
+    if (setjmp(png_jmpbuf(png_))) return failed(error);
+    png_set_write_fn(png_, this, on_write, on_flush);
+    png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // any height libpng can write
+    png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png_, info_, palette, 16);
+    png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png_, info_);
+    return true;
+  }
+
+  bool add_row(const cell* row, std::string& error) override {
+    if (written_ == rows_) {
+      error = file_.failure("more rows than the picture was made for");
+      return false;
+    }
+    draw_cell_row(m_, font_, row, columns_, indices_.data());
+    if (setjmp(png_jmpbuf(png_))) return failed(error);
+    const std::size_t width = static_cast<std::size_t>(columns_) * kCellWidth;
+    for (int y = 0; y < 16; ++y) {
+      const std::uint8_t* in = indices_.data() + y * width;
+      for (std::size_t x = 0; x < line_.size(); ++x) {
+        const std::size_t i = 2 * x;
+        line_[x] = static_cast<std::uint8_t>(in[i] << 4 | (i + 1 < width ? in[i + 1] : 0));
+      }
+      png_write_row(png_, line_.data());
+    }
+    ++written_;
+    return true;
+  }
+
+  bool finish(std::string& error) override {
+    if (written_ != rows_) {
+      error = file_.failure("fewer rows than the picture was made for");
+      return false;
+    }
+    if (setjmp(png_jmpbuf(png_))) return failed(error);
+    png_write_end(png_, info_);
+    png_destroy_write_struct(&png_, &info_);
+    return file_.close(error);
+  }
+
+ private:
+  static PngCellsPicture& self(png_structp png) {
+    return *static_cast<PngCellsPicture*>(png_get_error_ptr(png));
+  }
+  static void on_error(png_structp png, png_const_charp message) {
+    std::snprintf(self(png).message_, sizeof self(png).message_, "%s", message);
+    png_longjmp(png, 1);
+  }
+  static void on_warning(png_structp, png_const_charp) {}
+  static void on_write(png_structp png, png_bytep data, png_size_t size) {
+    PngCellsPicture& p = self(png);
+    if (!p.file_.write(data, size)) {
+      p.write_errno_ = errno;
+      png_error(png, "write failed");
+    }
+  }
+  static void on_flush(png_structp png) { self(png).file_.flush(); }
+
+  bool failed(int error_number, std::string& error) {
+    error = file_.failure_of(error_number);
+    return false;
+  }
+  // After a longjmp: the write's own reason, or libpng's words.
+  bool failed(std::string& error) {
+    if (write_errno_ != 0) return failed(write_errno_, error);
+    error = file_.failure(message_);
+    return false;
+  }
+
+  const Machine& m_;
+  const VgaFont& font_;
+  int rows_;
+  int columns_;
+  int written_ = 0;
+  OutputFile file_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  std::vector<std::uint8_t> indices_;  // one row of cells: 16 lines of colour indices
+  std::vector<std::uint8_t> line_;     // one line, two dots a byte
+  int write_errno_ = 0;
+  char message_[200] = "";
+};
+
+}  // namespace
+
+std::unique_ptr<CellsPicture> open_png_cells_picture(const Machine& m, int rows, int columns,
+                                                     const std::string& path, std::string& error) {
   const VgaFont* font = vga_font(error);
-  if (font == nullptr) return false;
-  const int width = columns * kCellWidth;
-  std::vector<Pixel> pixels(static_cast<std::size_t>(width) * rows * 16);
-  draw_cells(m, *font, cells, rows, columns, pixels.data());
-  return write_png_pixels(path, pixels.data(), width, rows * 16, error);
+  if (font == nullptr) return nullptr;
+  auto picture = std::make_unique<PngCellsPicture>(m, *font, rows, columns);
+  if (!picture->open(path, error)) return nullptr;
+  return picture;
 }
 
 bool write_png_snapshot(const Machine& m, const std::string& path, std::string& error) {

@@ -1,9 +1,11 @@
 // Screen snapshots as PNG images: the text screen drawn with the VGA font and the current
 // palette, 720x400, blinking characters in their visible phase and the cursor shown.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "console/display/vga_font_screen.h"
+#include "console/snapshot.h"
 
 namespace con {
 
@@ -17,8 +19,9 @@ bool write_png_pixels(const std::string& path, const Pixel* pixels, int width, i
 // when the VGA font is not installed.
 bool write_png_snapshot(const Machine& m, const std::string& path, std::string& error);
 
-// The writer of whole-file pictures the platform installs: rows of cells, 16 lines each.
-bool write_png_cells_picture(const Machine& m, const cell* cells, int rows, int columns,
-                             const std::string& path, std::string& error);
+// The writer of whole-file pictures the platform installs: rows of cells, 16 lines each, as a
+// palette PNG written a row at a time.
+std::unique_ptr<CellsPicture> open_png_cells_picture(const Machine& m, int rows, int columns,
+                                                     const std::string& path, std::string& error);
 
 }  // namespace con

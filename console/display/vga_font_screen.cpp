@@ -94,28 +94,23 @@ void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
   }
 }
 
-void draw_cells(const Machine& m, const VgaFont& font, const cell* cells, int rows, int columns,
-                Pixel* pixels) {
+void draw_cell_row(const Machine& m, const VgaFont& font, const cell* row, int columns,
+                   std::uint8_t* colour_indices) {
   const std::size_t width = static_cast<std::size_t>(columns) * kCellWidth;
-  Pixel colours[16];
-  attribute_colours(m.dac, colours);
   const bool blink_bit = blink_enabled(m.attribute);
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const cell c = cells[static_cast<std::size_t>(row) * columns + column];
-      const std::uint8_t ch = cell_char(c);
-      const std::uint8_t attr = cell_attr(c);
-      const Pixel bg = colours[attr_background(attr, blink_bit)];
-      const Pixel fg = colours[attr_foreground(attr)];
-      const bool ninth = repeats_eighth_column(ch);
-      const int loaded = loaded_glyph(m.font, c);
-      Pixel* line = pixels + static_cast<std::size_t>(row) * 16 * width + column * kCellWidth;
-      for (int y = 0; y < 16; ++y, line += width) {
-        const unsigned bits =
-            m.font.height ? loaded_row(m.font, loaded, y, 16) : font.glyph16[ch][y];
-        for (int x = 0; x < 8; ++x) line[x] = bits & (0x80u >> x) ? fg : bg;
-        line[8] = ninth && (bits & 1u) ? fg : bg;
-      }
+  for (int column = 0; column < columns; ++column) {
+    const cell c = row[column];
+    const std::uint8_t ch = cell_char(c);
+    const std::uint8_t attr = cell_attr(c);
+    const auto bg = static_cast<std::uint8_t>(attr_background(attr, blink_bit));
+    const auto fg = static_cast<std::uint8_t>(attr_foreground(attr));
+    const bool ninth = repeats_eighth_column(ch);
+    const int loaded = loaded_glyph(m.font, c);
+    std::uint8_t* line = colour_indices + static_cast<std::size_t>(column) * kCellWidth;
+    for (int y = 0; y < 16; ++y, line += width) {
+      const unsigned bits = m.font.height ? loaded_row(m.font, loaded, y, 16) : font.glyph16[ch][y];
+      for (int x = 0; x < 8; ++x) line[x] = bits & (0x80u >> x) ? fg : bg;
+      line[8] = ninth && (bits & 1u) ? fg : bg;
     }
   }
 }

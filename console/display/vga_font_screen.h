@@ -47,10 +47,11 @@ void attribute_colours(const VgaDac& dac, Pixel out[16]);
 // (kScreenWidth * kScreenHeight, row-major). Rows beyond the screen are ignored.
 void draw_text_rows(const Machine& m, const VgaFont& font, BlinkPhase phase,
                     const Pixel colours[16], Pixel* pixels, int first, int end);
-// Rows of cells, not the screen's, in the 16-line font (or the machine's loaded one):
-// columns * kCellWidth * rows * 16 pixels. Blinking characters show; there is no cursor.
-void draw_cells(const Machine& m, const VgaFont& font, const cell* cells, int rows, int columns,
-                Pixel* pixels);
+// One row of cells, not the screen's, in the 16-line font (or the machine's loaded one), as
+// attribute colours 0-15: 16 lines of columns * kCellWidth, row-major. Blinking characters show;
+// there is no cursor. Whole pictures are drawn a row at a time through it.
+void draw_cell_row(const Machine& m, const VgaFont& font, const cell* row, int columns,
+                   std::uint8_t* colour_indices);
 // The whole screen.
 void draw_text_screen(const Machine& m, const VgaFont& font, BlinkPhase phase, Pixel* pixels);
 
