@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "console/settings_places.h"
+
 namespace app {
 
-struct SettingsPlaces {
-  std::string program_file;     // the running program's file, host or DOS separators
-  std::string xdg_config_home;  // $XDG_CONFIG_HOME; empty (or relative, so not valid) for none
-  std::string home;             // $HOME
-  std::string installed;        // absolute, or relative to the program's directory
-};
+using con::SettingsPlaces;
 
 // The files to try, in order, with "/" separators.
 std::vector<std::string> settings_file_paths(const SettingsPlaces& places);

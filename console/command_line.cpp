@@ -73,6 +73,27 @@ void print_options(std::span<const Option> table, std::FILE* out) {
 
 }  // namespace
 
+bool take_option(const ProgramInfo& program, const char* a, std::string& error) {
+  const Option* o = find_option(kPlatformOptions, a);
+  if (o == nullptr) o = find_option(program.options, a);
+  if (o == nullptr) {
+    error = std::string("unknown option '") + a + "'";
+    return false;
+  }
+  const char* value = a + std::strlen(o->name);
+  if (*value == '=') {
+    ++value;
+    if (o->value == nullptr) {
+      error = std::string(o->name) + " takes no value";
+      return false;
+    }
+  } else if (o->value != nullptr) {
+    error = std::string(o->name) + " needs a value: " + o->name + "=" + o->value;
+    return false;
+  }
+  return o->take(value, error);
+}
+
 CommandLine read_command_line(int argc, char** argv, const ProgramInfo& program,
                               std::vector<char*>& operands, std::string& error) {
   bool options_end = false;
@@ -100,24 +121,7 @@ CommandLine read_command_line(int argc, char** argv, const ProgramInfo& program,
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) return CommandLine::help;
     if (std::strcmp(a, "--version") == 0) return CommandLine::version;
 
-    const Option* o = find_option(kPlatformOptions, a);
-    if (o == nullptr) o = find_option(program.options, a);
-    if (o == nullptr) {
-      error = std::string("unknown option '") + a + "'";
-      return CommandLine::usage_error;
-    }
-    const char* value = a + std::strlen(o->name);
-    if (*value == '=') {
-      ++value;
-      if (o->value == nullptr) {
-        error = std::string(o->name) + " takes no value";
-        return CommandLine::usage_error;
-      }
-    } else if (o->value != nullptr) {
-      error = std::string(o->name) + " needs a value: " + o->name + "=" + o->value;
-      return CommandLine::usage_error;
-    }
-    if (!o->take(value, error)) return CommandLine::usage_error;
+    if (!take_option(program, a, error)) return CommandLine::usage_error;
   }
   return CommandLine::run;
 }

@@ -37,6 +37,9 @@ struct ProgramInfo {
   // True when the command line asks for work that shows nothing (an export): the program
   // then runs without a display and without keys.
   bool (*without_display)() = nullptr;
+  // Reads the user's defaults (a settings file) before the command line, whose options win;
+  // false with a message naming the file and line ends the start with status 2.
+  bool (*read_settings)(const ProgramInfo& program, std::string& error) = nullptr;
   // True when Ctrl-C ends the program wherever it reads keys, as the terminal's interrupt ends
   // a program (status 130); false when it comes as the key code 3.
   bool ctrl_c_interrupts = false;
@@ -51,6 +54,10 @@ struct PlatformOptions {
 extern PlatformOptions platform_options;
 
 enum class CommandLine { run, help, version, usage_error };
+
+// One option ("--name" or "--name=value") of the platform or the program, given to its take();
+// false with the message a usage error gives.
+bool take_option(const ProgramInfo& program, const char* arg, std::string& error);
 
 // Reads argv[1..argc-1]: options go to their take(), the rest (and everything after "--")
 // are operands, kept in order in operands and handed to take_operand. "-h" is --help.

@@ -133,6 +133,9 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
   args.push_back(argc > 0 ? argv[0] : const_cast<char*>(name));
   std::vector<char*> operands;
   std::string usage_error;
+  std::string settings_error;
+  const bool settings_read =
+      program.read_settings == nullptr || program.read_settings(program, settings_error);
   switch (read_command_line(argc, argv, program, operands, usage_error)) {
     case CommandLine::help:
       print_help(program, stdout);
@@ -145,6 +148,10 @@ int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain e
       return 2;
     case CommandLine::run:
       break;
+  }
+  if (!settings_read) {
+    std::fprintf(stderr, "%s: %s\n", name, settings_error.c_str());
+    return 2;
   }
   args.insert(args.end(), operands.begin(), operands.end());
   if (write_png_snapshot) set_png_writer(write_png_snapshot);

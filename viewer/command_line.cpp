@@ -8,6 +8,7 @@
 #include "viewer/ice_colours.h"
 #include "viewer/main_loop.h"
 #include "viewer/picture_display.h"
+#include "viewer/settings_file.h"
 
 namespace view {
 
@@ -27,6 +28,11 @@ bool take_ice(const char* value, std::string& error) {
 
 bool take_as_drawn(const char*, std::string&) {
   reading_setting.as_drawn = true;
+  return true;
+}
+
+bool take_classic(const char*, std::string&) {
+  reading_setting.as_drawn = false;
   return true;
 }
 
@@ -53,6 +59,8 @@ constexpr con::Option kOptions[] = {
      "      Right move the view) and iCE flag, every row kept; without it the classic\n"
      "      reading: pieces of 1499 bytes, 80 columns, 500 rows of scrollback",
      take_as_drawn},
+    {"--classic", nullptr, "the classic reading of ANSI files, whatever the settings file says",
+     take_classic},
     {"--export", "OUT.png|OUT.ans",
      "draw FILE whole, every row, as a PNG picture with the VGA font or as\n"
      "      UTF-8 ANSI text with 24-bit colours, and end; no display opens",
@@ -84,6 +92,8 @@ constexpr const char* kKeys =
     "  Tab           the file's SAUCE record\n"
     "  Esc           back to the list\n"
     "Ctrl-C ends the viewer from any screen (status 130).\n"
+    "Defaults for the options (as-drawn, ice, charset, mask) are read from\n"
+    "$XDG_CONFIG_HOME/tvkview/tvkview.ini, else the installed one (see the manual page).\n"
     "On a terminal that takes F1-F10 for itself, Alt+1 ... Alt+0 give F1 ... F10.\n";
 
 }  // namespace
@@ -106,6 +116,7 @@ const con::ProgramInfo tvkview_program{
     .take_operand = check_path,
     .more_help = kKeys,
     .without_display = exporting,
+    .read_settings = read_viewer_settings,
     .ctrl_c_interrupts = true,
 };
 

@@ -19,6 +19,7 @@
 #include "viewer/sauce_record.h"
 #include "viewer/screen_utils.h"
 #include "viewer/screens.h"
+#include "viewer/settings_file.h"
 
 namespace view {
 
@@ -476,7 +477,7 @@ void VIEWER_MAIN(int argc, char** argv) {
   PATH_DIR(start_path.data());
   m.directory = start_path.c_str();
   std::string start_file = argc > 1 ? start + m.directory.size() : "";
-  join(m.mask, sizeof m.mask, "*.TVK");
+  join(m.mask, sizeof m.mask, viewer_settings.mask.c_str());
   if (!start_file.empty() && con::dos_path_is_zip(start)) {
     // A zip pack given to list: everything in it.
     m.directory += start_file + "\\";
