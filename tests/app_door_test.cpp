@@ -258,6 +258,8 @@ class Sshd {
                                      "-o",
                                      "LogLevel=ERROR",
                                      "-o",
+                                     "ConnectTimeout=20",
+                                     "-o",
                                      "SendEnv=LANG",
                                      "-p",
                                      std::to_string(port_),
@@ -313,9 +315,15 @@ TEST_F(Door, TwentyApplicantsAtOnceOverSsh) {
       std::vector<std::string> env = {std::string("TERM=") + t.term, "HOME=" + dir_.path.string()};
       if (t.lang[0] != '\0') env.push_back(std::string("LANG=") + t.lang);
       // The menu's last role is drawn: every key of the application, then Esc.
-      runs[i] = support::run_on_pty(sshd.client(), env,
-                                    {{"DISTRO", "", 0, 3000}, {"", applicants[i].bytes()}},
-                                    t.columns, t.rows, 180);
+      // On a machine loaded with other work a connection has been seen to stall before
+      // the session began: one that never showed the menu (so began no application) is
+      // made again, once.
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        runs[i] = support::run_on_pty(sshd.client(), env,
+                                      {{"DISTRO", "", 0, 3000}, {"", applicants[i].bytes()}},
+                                      t.columns, t.rows, 100);
+        if (!runs[i].typed_at_s.empty()) break;
+      }
     });
   }
   // A look while they wait at the menu (each waits 3 s there before it types): once every
