@@ -173,6 +173,10 @@ TEST(TerminalQuery, ColoursAndBlinkFollowWhatTheTerminalAnswers) {
       {"rxvt-unicode-256color", "", "38;5;227;48;5;19mPROBE", false},
       // st: DA1 as a VT102.
       {"st-256color", osc4_bel + "\x1b[?6c", "38;2;255;255;85;48;2;0;0;170mPROBE", true},
+      {"st-256color", "", "38;5;227;48;5;19mPROBE", false},
+      // alacritty lists blink but shows none; its DA1 is st's, its TERM is its own.
+      {"alacritty", osc4_st + "\x1b[?6c", "93;44mPROBE", false},
+      {"alacritty", "", "38;5;227;48;5;19mPROBE", false},
       // A terminal that only tells its palette: the palette is set to the VGA colours.
       {"xterm-256color", osc4_st + "\x1b[?62;22c", "93;44mPROBE", false},
       // tmux passes blink on to the terminal it runs in.
