@@ -11,6 +11,8 @@
 
 namespace con {
 
+CellsGeometry cells_geometry;
+
 namespace {
 
 PngWriter png_writer = nullptr;

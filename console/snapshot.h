@@ -55,6 +55,16 @@ class CellsPicture {
   // After the last row: the file complete and closed.
   virtual bool finish(std::string& error) = 0;
 };
+// How whole-file pictures are drawn: eight or nine dots a cell, and each row's 16 dot lines
+// stretched by lines_num / lines_den (a legacy screen shown at 4:3). The export sets it from a
+// file's record; the window and the screen snapshots always draw as VGA does.
+struct CellsGeometry {
+  int cell_width = 9;  // 8 or 9
+  int lines_num = 1;
+  int lines_den = 1;
+};
+extern CellsGeometry cells_geometry;
+
 using PngCellsWriter = std::unique_ptr<CellsPicture> (*)(const Machine& m, int rows, int columns,
                                                          const std::string& path,
                                                          std::string& error);

@@ -130,18 +130,23 @@ TEST(AnsiAsDrawn, ASequenceAcrossWhereAClassicPieceEndsIsRead) {
 
 // A file 160 columns wide and 600 rows tall with a SAUCE record saying so: the first cell of
 // a row is its number's last digit, the others a letter for each eight columns.
-std::string wide_tall_file() {
+std::string ansi_file(int width, int height, std::uint8_t flags) {
   std::string text;
-  for (int y = 0; y < 600; ++y) {
+  for (int y = 0; y < height; ++y) {
     text += static_cast<char>('0' + y % 10);
-    for (int x = 1; x < 160; ++x) text += static_cast<char>('a' + x / 8);
+    for (int x = 1; x < width; ++x) text += static_cast<char>('a' + x / 8);
   }
   support::SauceFields f;
   f.data_type = 1;
   f.file_type = 1;
-  f.width = 160;
-  f.height = 600;
+  f.width = static_cast<std::uint16_t>(width);
+  f.height = static_cast<std::uint16_t>(height);
+  f.flags = flags;
   return text + "\x1a" + support::sauce_bytes(f);
+}
+
+std::string wide_tall_file() {
+  return ansi_file(160, 600, 0);
 }
 
 class AsDrawnDisplayTest : public testing::Test {
@@ -207,19 +212,49 @@ TEST_F(AsDrawnDisplayTest, EveryRowAndEightyColumnsAtATime) {
   EXPECT_EQ(at(0, 0), '3');  // row 23
 }
 
-TEST_F(AsDrawnDisplayTest, ExportWritesTheWholeWidth) {
+TEST_F(AsDrawnDisplayTest, ExportWritesTheWholeWidthInTheSpacingAndAspectOfTheRecord) {
 #if !TVK_HAVE_PNG
   GTEST_SKIP() << "built without libpng";
 #else
   if (!fs::exists(TVK_BINARY_DIR "/viewer/tvkview")) GTEST_SKIP() << "tvkview not built";
-  const std::string out = (dir_ / "wide.png").string();
-  const std::string command = TVK_BINARY_DIR "/viewer/tvkview --as-drawn --export=" + out + " " +
-                              (dir_ / "WIDE.ANS").string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  support::PngPicture p;
-  if (!support::read_png(out, p)) GTEST_SKIP() << "no VGA font to draw with";
-  EXPECT_EQ(p.width, 160 * 9);
-  EXPECT_EQ(p.height, 600 * 16);
+  struct Case {
+    const char* what;
+    int columns, rows;
+    std::uint8_t flags;  // bits 1-2 letter spacing (1: 8 dots, 2: 9), bits 3-4 aspect (1: legacy)
+    int width, height;
+  } cases[] = {
+      {"160 columns, 600 rows", 160, 600, 0, 160 * 9, 600 * 16},
+      {"160 columns at 9 dots", 160, 25, 2 << 1, 1440, 400},
+      {"160 columns at 8 dots", 160, 25, 1 << 1, 1280, 400},
+      {"legacy aspect, 8 dots: 640x400 shown as 640x480", 80, 25, 1 << 1 | 1 << 3, 640, 480},
+      {"legacy aspect, 9 dots: 720x400 shown as 720x540", 80, 25, 2 << 1 | 1 << 3, 720, 540},
+      {"square pixels", 80, 25, 1 << 1 | 2 << 3, 640, 400},
+  };
+  for (const Case& c : cases) {
+    support::write_file(dir_ / "PIECE.ANS", ansi_file(c.columns, c.rows, c.flags));
+    const std::string out = (dir_ / "piece.png").string();
+    const std::string command = TVK_BINARY_DIR "/viewer/tvkview --as-drawn --export=" + out + " " +
+                                (dir_ / "PIECE.ANS").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << c.what;
+    support::PngPicture p;
+    if (!support::read_png(out, p)) GTEST_SKIP() << "no VGA font to draw with";
+    EXPECT_EQ(p.width, c.width) << c.what;
+    EXPECT_EQ(p.height, c.height) << c.what;
+  }
+  // Eight dots a cell are the nine-dot cell without its ninth column.
+  auto exported = [&](std::uint8_t flags, support::PngPicture& p) {
+    support::write_file(dir_ / "PIECE.ANS", ansi_file(80, 2, flags));
+    const std::string out = (dir_ / "piece.png").string();
+    const std::string command = TVK_BINARY_DIR "/viewer/tvkview --as-drawn --export=" + out + " " +
+                                (dir_ / "PIECE.ANS").string() + " 2>/dev/null";
+    return std::system(command.c_str()) == 0 && support::read_png(out, p);
+  };
+  support::PngPicture eight, nine;
+  ASSERT_TRUE(exported(1 << 1, eight));
+  ASSERT_TRUE(exported(2 << 1, nine));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 80 * 8; ++x)
+      ASSERT_EQ(eight.at(x, y), nine.at(x / 8 * 9 + x % 8, y)) << x << "," << y;
 #endif
 }
 

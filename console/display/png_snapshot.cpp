@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
@@ -53,7 +54,7 @@ class PngCellsPicture final : public CellsPicture {
 
   bool open(const std::string& path, std::string& error) {
     if (!file_.open(path, error)) return false;
-    const std::uint64_t height = static_cast<std::uint64_t>(rows_) * 16;
+    const std::uint64_t height = line_after_row(rows_);
     if (rows_ < 1 || columns_ < 1 || height > PNG_UINT_31_MAX) {
       error = file_.failure("the picture is too large for a PNG");
       return false;
@@ -63,7 +64,7 @@ class PngCellsPicture final : public CellsPicture {
     if (png_ == nullptr || info_ == nullptr) return failed(ENOMEM, error);
     const std::size_t width = static_cast<std::size_t>(columns_) * kCellWidth;
     indices_.resize(width * 16);
-    line_.resize((width + 1) / 2);
+    line_.resize((static_cast<std::size_t>(columns_) * geometry_.cell_width + 1) / 2);
     Pixel colours[16];
     attribute_colours(m_.dac, colours);
     png_color palette[16];
@@ -73,9 +74,9 @@ class PngCellsPicture final : public CellsPicture {
     if (setjmp(png_jmpbuf(png_))) return failed(error);
     png_set_write_fn(png_, this, on_write, on_flush);
     png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // any height libpng can write
-    png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png_, info_, static_cast<png_uint_32>(columns_ * geometry_.cell_width),
+                 static_cast<png_uint_32>(height), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png_, info_, palette, 16);
     png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png_, info_);
@@ -90,12 +91,20 @@ class PngCellsPicture final : public CellsPicture {
     draw_cell_row(m_, font_, row, columns_, indices_.data());
     if (setjmp(png_jmpbuf(png_))) return failed(error);
     const std::size_t width = static_cast<std::size_t>(columns_) * kCellWidth;
-    for (int y = 0; y < 16; ++y) {
+    const std::size_t dots = static_cast<std::size_t>(columns_) * geometry_.cell_width;
+    // Each output line of the row takes the dot line it stretches from; eight-dot cells leave
+    // out the ninth column.
+    const std::uint64_t first = line_after_row(written_), end = line_after_row(written_ + 1);
+    for (std::uint64_t out = first; out < end; ++out) {
+      const auto from = static_cast<long long>(out * geometry_.lines_den / geometry_.lines_num);
+      const auto y = static_cast<std::size_t>(std::clamp(from - 16LL * written_, 0LL, 15LL));
       const std::uint8_t* in = indices_.data() + y * width;
-      for (std::size_t x = 0; x < line_.size(); ++x) {
-        const std::size_t i = 2 * x;
-        line_[x] = static_cast<std::uint8_t>(in[i] << 4 | (i + 1 < width ? in[i + 1] : 0));
-      }
+      auto dot = [&](std::size_t i) {
+        if (i >= dots) return std::uint8_t{0};
+        return geometry_.cell_width == kCellWidth ? in[i] : in[i / 8 * kCellWidth + i % 8];
+      };
+      for (std::size_t x = 0; x < line_.size(); ++x)
+        line_[x] = static_cast<std::uint8_t>(dot(2 * x) << 4 | dot(2 * x + 1));
       png_write_row(png_, line_.data());
     }
     ++written_;
@@ -150,6 +159,11 @@ class PngCellsPicture final : public CellsPicture {
   OutputFile file_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
+  // The output line the given row of cells starts at.
+  std::uint64_t line_after_row(int row) const {
+    return static_cast<std::uint64_t>(row) * 16 * geometry_.lines_num / geometry_.lines_den;
+  }
+  const CellsGeometry geometry_ = cells_geometry;
   std::vector<std::uint8_t> indices_;  // one row of cells: 16 lines of colour indices
   std::vector<std::uint8_t> line_;     // one line, two dots a byte
   int write_errno_ = 0;
