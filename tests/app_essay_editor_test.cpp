@@ -63,6 +63,19 @@ class EssayEditor : public testing::Test {
     ASSERT_NE(app::FPTR, nullptr);
     con::dos_fputs(kLastAnswer, app::FPTR);
   }
+  // The application file as tvkapp makes it, in a spool (the scratch directory): es-lit.app
+  // while unfinished es-lit.app.part, holding the last answer.
+  void open_in_spool() {
+    con::dos_close_all();
+    app::reset_application_file();
+    std::string error;
+    ASSERT_TRUE(app::set_spool(scratch_.path.c_str(), error)) << error;
+    const char letters[2] = {'e', 's'};
+    app::FPTR = app::CREATE_APPLICATION_FILE(letters, "-lit.app");
+    ASSERT_NE(app::FPTR, nullptr);
+    con::dos_fputs(kLastAnswer, app::FPTR);
+    con::dos_fflush(app::FPTR);
+  }
   void script(const std::string& text) {
     std::string error;
     script_ = con::KeyScript{};
@@ -305,15 +318,7 @@ std::uint64_t make_room(std::uint64_t, std::uint64_t) {
 // try again (R), to save elsewhere (S) or to type on (Esc); once there is room, R saves it
 // and the application is complete under its final name.
 TEST_F(EssayEditor, AFullDiskAtTheSaveKeepsTheEssayAndOffersAgain) {
-  con::dos_close_all();
-  app::reset_application_file();
-  std::string error;
-  ASSERT_TRUE(app::set_spool(scratch_.path.c_str(), error)) << error;
-  const char letters[2] = {'e', 's'};
-  app::FPTR = app::CREATE_APPLICATION_FILE(letters, "-lit.app");
-  ASSERT_NE(app::FPTR, nullptr);
-  con::dos_fputs(kLastAnswer, app::FPTR);
-  con::dos_fflush(app::FPTR);
+  ASSERT_NO_FATAL_FAILURE(open_in_spool());
   offers_seen = 0;
   con::set_key_wait_watch(make_room);
   con::dos_set_disk_space(0);
@@ -347,15 +352,7 @@ std::uint64_t room_when_asked(std::uint64_t, std::uint64_t) {
 // S saves the whole application (the answers the first file holds and the essay) under the
 // name typed, created new; the first file stays as it was.
 TEST_F(EssayEditor, AFullDiskAtTheSaveOffersAnotherName) {
-  con::dos_close_all();
-  app::reset_application_file();
-  std::string error;
-  ASSERT_TRUE(app::set_spool(scratch_.path.c_str(), error)) << error;
-  const char letters[2] = {'e', 's'};
-  app::FPTR = app::CREATE_APPLICATION_FILE(letters, "-lit.app");
-  ASSERT_NE(app::FPTR, nullptr);
-  con::dos_fputs(kLastAnswer, app::FPTR);
-  con::dos_fflush(app::FPTR);
+  ASSERT_NO_FATAL_FAILURE(open_in_spool());
   const fs::path elsewhere = scratch_.path / "elsewhere.app";
   support::write_file(scratch_.path / "taken.app", "keep\n");
   con::set_key_wait_watch(room_when_asked);
