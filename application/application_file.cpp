@@ -74,8 +74,10 @@ int open_again(int flags) {
 
 // Gives the unfinished file its final name, never replacing one that is there meanwhile.
 bool rename_no_replace(int dir, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
   if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   // A file system without that rename: a link made (refused where the name is taken), then
   // the old name removed.
   if (linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) return false;
@@ -229,7 +231,8 @@ con::DosFile* MOVE_APPLICATION_FILE(const char* path) {
   off_t done = 0;
   bool ok = true;
   while (ok && done < at) {
-    const ssize_t want = std::min<off_t>(static_cast<off_t>(sizeof buf), at - done);
+    const auto want =
+        static_cast<ssize_t>(std::min<off_t>(static_cast<off_t>(sizeof buf), at - done));
     const ssize_t n = pread(from, buf, static_cast<std::size_t>(want), done);
     ok = n > 0 && write(to, buf, static_cast<std::size_t>(n)) == n;
     done += n > 0 ? n : 0;

@@ -50,10 +50,19 @@ void wake() {
   if (g_wake[1] >= 0) (void)!::write(g_wake[1], &b, 1);
 }
 
+// The grace period's timer. A page in a browser gets no signals from outside: it has none, nor
+// a stack of its own for a crash.
+void set_timer(const itimerspec& when) {
+#ifndef __EMSCRIPTEN__
+  timer_settime(g_timer, 0, &when, nullptr);
+#else
+  (void)when;
+#endif
+}
+
 void stop_timer() {
   if (!g_have_timer || !g_timer_set) return;
-  itimerspec none{};
-  timer_settime(g_timer, 0, &none, nullptr);
+  set_timer(itimerspec{});
   g_timer_set = 0;
 }
 
@@ -80,7 +89,7 @@ void note_ending(int sig) {
   if (g_have_timer) {
     itimerspec grace{};
     grace.it_value.tv_sec = kGraceSeconds;
-    timer_settime(g_timer, 0, &grace, nullptr);
+    set_timer(grace);
     g_timer_set = 1;
   }
   wake();
@@ -131,6 +140,7 @@ void ways_out_install() {
   g_ending = 0;
   g_answered = 0;
   if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+#ifndef __EMSCRIPTEN__
   sigevent ev{};
   ev.sigev_notify = SIGEV_SIGNAL;
   ev.sigev_signo = SIGALRM;
@@ -140,6 +150,7 @@ void ways_out_install() {
   ss.ss_sp = g_alt_stack;
   ss.ss_size = sizeof g_alt_stack;
   sigaltstack(&ss, nullptr);
+#endif
   for (int sig : kCrashSignals) install(sig);
   for (int sig : kEndSignals) install(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig);
@@ -153,11 +164,13 @@ void ways_out_release() {
     if (g_ours[sig]) sigaction(sig, &g_previous[sig], nullptr);
     g_ours[sig] = false;
   }
+#ifndef __EMSCRIPTEN__
   if (g_have_timer) timer_delete(g_timer);
-  g_have_timer = false;
   stack_t ss{};
   ss.ss_flags = SS_DISABLE;
   sigaltstack(&ss, nullptr);
+#endif
+  g_have_timer = false;
   for (int& fd : g_wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;

@@ -1,7 +1,9 @@
 #include "console/zip_pack.h"
 
+#if TVK_HAVE_ARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -104,6 +106,7 @@ std::string name_of(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+#if TVK_HAVE_ARCHIVE
 std::string message(archive* a, const char* what) {
   const char* why = archive_error_string(a);
   return std::string(what) + (why != nullptr ? std::string(": ") + why : std::string());
@@ -175,6 +178,18 @@ const Index& load(const std::string& zip) {
   return index;
 }
 
+#else
+// A build without an archive reader (the browser's) names every pack as one it cannot read.
+constexpr const char* kNoArchiveReader = "packs cannot be read in this build";
+
+const Index& load(const std::string& zip) {
+  index = Index{};
+  index.zip = zip;
+  index.error = kNoArchiveReader;
+  return index;
+}
+#endif
+
 // The node of a path as typed from the node from, part by part (each part exactly, else by
 // 8.3 name or case); -1 when a part matches nothing.
 long resolve_from(const Index& ix, std::uint32_t from, const std::string& inside) {
@@ -213,6 +228,7 @@ long resolve(const Index& ix, const std::string& inside) {
   return from_opening >= 0 || opening == 0 ? from_opening : resolve_from(ix, 0, inside);
 }
 
+#if TVK_HAVE_ARCHIVE
 // Reads the entry asked for in one pass over the archive, and the small entries after it
 // while they fit kReadAheadBytes; error says why the one asked for could not be read.
 void read_entries(Index& ix, std::uint32_t wanted, std::string& error) {
@@ -278,6 +294,12 @@ void read_entries(Index& ix, std::uint32_t wanted, std::string& error) {
   if (!found && error.empty()) error = message(a, "damaged archive");
   archive_read_free(a);
 }
+
+#else
+void read_entries(Index&, std::uint32_t, std::string& error) {
+  error = kNoArchiveReader;
+}
+#endif
 
 }  // namespace
 
