@@ -60,10 +60,10 @@ TEST(AnsiAsDrawn, CharactersAndSequencesGiveTheseRows) {
     std::vector<std::string> rows;
   } cases[] = {
       {"NUL is a cell", "ab\0\0cd\r\nef"s, 80, {"ab..cd", "ef"}},
-      {"a row of the full width needs no line end",
+      {"a full row wraps at once, a line end after it leaves a blank row",
        std::string(10, 'x') + "\r\ny",
        10,
-       {"xxxxxxxxxx", "y"}},
+       {"xxxxxxxxxx", "", "y"}},
       {"rows wrap at the width", std::string(12, 'x'), 10, {"xxxxxxxxxx", "xx"}},
       {"lone LF starts a row", "ab\ncd", 80, {"ab", "cd"}},
       {"private modes consumed whole", "a\x1b[?7hb\x1b[?25l\x1b[?33hc", 80, {"abc"}},
@@ -73,7 +73,7 @@ TEST(AnsiAsDrawn, CharactersAndSequencesGiveTheseRows) {
        80,
        {"abcde"}},
       {"numbers of any length", "\x1b[00002;0000005Hz", 80, {"", "    z"}},
-      {"cursor stops at the row's end", "\x1b[999Cz\x1b[999Dy", 10, {"y        z"}},
+      {"cursor stops in the last column", "\x1b[999Cz\x1b[999Dy", 10, {"         z", "y"}},
       {"cursor up stops at the top", "\r\n\r\n\x1b[9Az", 80, {"z"}},
       {"save and restore", "ab\x1b[s\r\nxy\x1b[uc", 80, {"abc", "xy"}},
       {"K 0: to the row's end", "abcdef\x1b[4D\x1b[K", 80, {"ab"}},

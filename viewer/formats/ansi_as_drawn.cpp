@@ -82,7 +82,7 @@ struct Pen {
   Picture& picture;
   int width;
   bool ice;
-  int x = 0, y = 0;  // x may stand at width after the row's last column
+  int x = 0, y = 0;  // the pen, 0-based
   int saved_x = 0, saved_y = 0;
   int fg = 7, bg = 0;  // attribute colours 0-7
   bool bold = false, blink = false;
@@ -97,14 +97,15 @@ struct Pen {
     if (!full && !reach_row(picture, at)) full = true;
     return !full;
   }
+  // A character in the last column takes the pen to the next row at once, so a line end
+  // after a full row leaves a blank row: the art's own editors count rows so.
   void put(std::uint8_t ch) {
-    if (x >= width) {
+    if (!row(y)) return;
+    picture.at(x, y) = con::make_cell(ch, attr());
+    if (++x == width) {
       x = 0;
       ++y;
     }
-    if (!row(y)) return;
-    picture.at(x, y) = con::make_cell(ch, attr());
-    ++x;
   }
   // Blanks cells [from, to) of a row that the picture holds.
   void blank_cells(int at, int from, int to) {
