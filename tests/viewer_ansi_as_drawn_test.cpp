@@ -13,6 +13,7 @@
 #include "console/key_script.h"
 #include "console/machine.h"
 #include "console/platform.h"
+#include "tests/support/corpus.h"
 #include "tests/support/files.h"
 #include "tests/support/sauce.h"
 #include "viewer/fader.h"
@@ -20,6 +21,7 @@
 #include "viewer/formats/picture.h"
 #include "viewer/picture_display.h"
 #include "viewer/renderer.h"
+#include "viewer/sauce_record.h"
 
 #if TVK_HAVE_PNG
 #include "tests/support/png.h"
@@ -126,6 +128,28 @@ TEST(AnsiAsDrawn, ASequenceAcrossWhereAClassicPieceEndsIsRead) {
   EXPECT_EQ(con::cell_char(z), 'Z');
   EXPECT_EQ(con::cell_attr(z), 0x30);
   EXPECT_EQ(p.height, 19);
+}
+
+// Real art of the corpus and beside it: each file as wide as its record says, no byte of a
+// sequence left in a cell, and the NUL-blanked piece whole.
+TEST(AnsiAsDrawn, RealFilesAtTheirWidthWithNoSequenceShown) {
+  const fs::path corpus = support::corpus_dir();
+  std::vector<fs::path> files = support::corpus_files(corpus);
+  for (const fs::path& f : support::corpus_files(corpus.parent_path() / "real")) files.push_back(f);
+  if (files.empty()) GTEST_SKIP() << support::corpus_missing();
+  for (const fs::path& f : files) {
+    const std::string bytes = support::read_file(f);
+    const view::SauceRecord record = view::parse_sauce(bytes);
+    view::Picture p;
+    std::string error;
+    ASSERT_TRUE(view::load_picture(view::PictureFormat::ansi, bytes, record, p, error)) << f;
+    const int width = record.present ? view::sauce_width(record) : 0;
+    EXPECT_EQ(p.width, width > 0 ? width : 80) << f;
+    for (const con::cell c : p.cells) ASSERT_NE(con::cell_char(c), 0x1b) << f;
+    if (f.filename() == "ANDYH-AL.ANS") {
+      EXPECT_EQ(p.height, 25);
+    }
+  }
 }
 
 // A file 160 columns wide and 600 rows tall with a SAUCE record saying so: the first cell of
