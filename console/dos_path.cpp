@@ -251,6 +251,14 @@ void fill_block(ffblk* blk, const std::string& name83, long size) {
   blk->ff_attrib = FA_ARCH;
 }
 
+// Whether a host directory path lies in a pack (or is one), and where.
+bool pack_of_dir(const std::string& host_dir, PackPath& pack) {
+  pack = {host_dir, ""};
+  struct stat st {};
+  const bool directory = stat(host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !directory && (split_pack_path(host_dir, pack) || is_zip_file(host_dir));
+}
+
 }  // namespace
 
 std::string host_path(const char* dos_path) {
@@ -321,6 +329,31 @@ bool dos_path_is_zip(const char* dos_path) {
   return is_zip_file(host_path(dos_path));
 }
 
+bool dos_pack_listing(const char* dos_dir, std::size_t bytes, PackListing& out) {
+  out = {};
+  PackPath pack;
+  if (!pack_of_dir(host_path(dos_dir), pack)) return false;
+  std::unordered_map<std::string, std::string> by_name;
+  std::string error;
+  std::vector<PackEntry> entries;
+  if (!pack_tails(pack, bytes, by_name, error) || !pack_files(pack, entries, error)) return true;
+  std::vector<std::string> all;
+  std::unordered_map<std::string, bool> folder;
+  for (const PackEntry& e : entries) {
+    all.push_back(e.name);
+    folder[e.name] = !e.file;
+  }
+  const DirectoryNames names(std::move(all));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name83 = names.name83(i);
+    if (name83.empty()) continue;
+    if (folder[names.host_name(i)]) out.folders.push_back(name83);
+    const auto t = by_name.find(names.host_name(i));
+    if (t != by_name.end()) out.tails[name83] = std::move(t->second);
+  }
+  return true;
+}
+
 std::vector<DirEntry83> dir_entries83(const std::string& host_dir) {
   std::vector<DirEntry83> files;
   const std::shared_ptr<const DirectoryNames> names = names_of(host_dir);
@@ -356,10 +389,8 @@ int findfirst(const char* pattern, ffblk* blk, int /*attrib*/) {
   s.in_pack = false;
   s.pack_files.clear();
   set_pack_error("");
-  PackPath pack{s.host_dir, ""};
-  struct stat st {};
-  const bool directory = stat(s.host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (!directory && (split_pack_path(s.host_dir, pack) || is_zip_file(s.host_dir))) {
+  PackPath pack;
+  if (pack_of_dir(s.host_dir, pack)) {
     // A zip pack where a directory would be: its entries under 8.3 names as a directory's.
     s.in_pack = true;
     std::vector<PackEntry> entries;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/dos_names.h"
@@ -26,6 +27,16 @@ const std::string& path_root_dir();
 
 // True when the DOS path names a regular file that starts like a zip archive (zip_pack.h).
 bool dos_path_is_zip(const char* dos_path);
+
+// For a DOS directory inside a pack: the last bytes (at most `bytes`) of each file it holds,
+// by the 8.3 name the directory search gives it, read in one pass over the pack and never a
+// whole entry in memory; and the 8.3 names of the folders it holds, in name order. False
+// when the directory is not in a pack.
+struct PackListing {
+  std::unordered_map<std::string, std::string> tails;
+  std::vector<std::string> folders;
+};
+bool dos_pack_listing(const char* dos_dir, std::size_t bytes, PackListing& out);
 
 // The 8.3 name of every regular file of a host directory, in name order (the host names
 // compared byte by byte), with its host name and size. The names of a directory are read

@@ -428,6 +428,41 @@ bool pack_files(const PackPath& dir, std::vector<PackEntry>& files, std::string&
   return true;
 }
 
+bool pack_tails(const PackPath& dir, std::size_t bytes,
+                std::unordered_map<std::string, std::string>& tails, std::string& error) {
+  tails.clear();
+  std::vector<PackEntry> files;
+  if (!pack_files(dir, files, error)) return false;
+  const Index& ix = index;
+  const long at = resolve(ix, dir.inside);
+  bool opened = false;
+  archive* a = open_reader(ix.zip, opened);
+  archive_entry* e = nullptr;
+  int r = ARCHIVE_OK;
+  std::string window;
+  char chunk[65536];
+  while (opened && ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK || r == ARCHIVE_WARN)) {
+    if (!is_file(e) || archive_entry_is_encrypted(e)) continue;
+    const long n = find_path(ix, entry_path(e));
+    if (n <= 0 || !ix.nodes[n].file || ix.nodes[n].parent != at) continue;
+    // The entry streamed through a window of twice the tail, cut back to the tail when full.
+    window.clear();
+    la_ssize_t got;
+    while ((got = archive_read_data(a, chunk, sizeof chunk)) > 0) {
+      std::string_view piece(chunk, static_cast<std::size_t>(got));
+      if (piece.size() > bytes) piece.remove_prefix(piece.size() - bytes);
+      if (window.size() + piece.size() > 2 * bytes)
+        window.erase(0, window.size() + piece.size() - bytes);
+      window.append(piece);
+    }
+    if (got < 0) break;  // the archive may not be read further
+    const std::size_t keep = std::min(window.size(), bytes);
+    tails[ix.nodes[n].name] = window.substr(window.size() - keep);
+  }
+  archive_read_free(a);
+  return true;
+}
+
 bool pack_entry_data(const PackPath& file, std::shared_ptr<const std::string>& data,
                      std::string& error) {
   Index& ix = const_cast<Index&>(load(file.zip));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace con {
@@ -46,6 +47,14 @@ bool pack_files(const PackPath& dir, std::vector<PackEntry>& files, std::string&
 // message (damaged, encrypted, larger than kMaxEntryBytes, not there).
 bool pack_entry_data(const PackPath& file, std::shared_ptr<const std::string>& data,
                      std::string& error);
+
+// The last bytes (at most `bytes`, all of a shorter entry) of every file one directory of a
+// pack holds directly, by the entry's own name, read in one pass over the archive that never
+// keeps more of an entry than that: the list's SAUCE records without whole entries in memory,
+// whatever their size. An entry that cannot be read is left out. False with a message as
+// pack_files gives it.
+bool pack_tails(const PackPath& dir, std::size_t bytes,
+                std::unordered_map<std::string, std::string>& tails, std::string& error);
 
 // Why the last open or directory search that went into a pack failed, for the user; empty
 // when the last one did not fail or did not go into a pack.

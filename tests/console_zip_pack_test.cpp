@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/zip_pack.h"
 #include "tests/support/files.h"
+#include "tests/support/sauce.h"
 #include "tests/support/zip.h"
 
 namespace {
@@ -211,6 +216,86 @@ TEST_F(ZipPack, SevenZipReadLikeAZipAndArjNamedAsUnreadable) {
   EXPECT_TRUE(con::is_zip_file(dir() + "/PACK.ARJ"));
   EXPECT_FALSE(con::pack_files({dir() + "/PACK.ARJ", ""}, files, error));
   EXPECT_EQ(error, "PACK.ARJ: an ARJ archive, which cannot be read here");
+}
+
+// A zip of `count` deflated entries P000.ANS, ... that each hold `zeros` zero bytes and
+// then `end`: the entry is compressed once and written count times, so entries of any size
+// make a small file quickly, as a hostile pack would.
+bool write_repeated_zip(const std::string& path, int count, std::size_t zeros,
+                        const std::string& end) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::string packed;
+  uLong crc = crc32(0, nullptr, 0);
+  const std::string block(1 << 20, '\0');
+  auto feed = [&](const std::string& in, std::size_t n, int flush) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(n));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(n);
+    char out[65536];
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      deflate(&z, flush);
+      packed.append(out, sizeof out - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+  };
+  for (std::size_t left = zeros; left > 0;) {
+    const std::size_t n = std::min(left, block.size());
+    feed(block, n, Z_NO_FLUSH);
+    left -= n;
+  }
+  feed(end, end.size(), Z_FINISH);
+  deflateEnd(&z);
+  const std::uint64_t size = zeros + end.size();
+  auto le = [](std::string& s, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i) & 0xff));
+  };
+  std::ofstream out(path, std::ios::binary);
+  std::string central;
+  std::uint64_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%03d.ANS", i);
+    std::string local = "PK\x03\x04";
+    le(local, 20, 2), le(local, 0, 2), le(local, 8, 2), le(local, 0, 4), le(local, crc, 4);
+    le(local, packed.size(), 4), le(local, size, 4), le(local, 8, 2), le(local, 0, 2);
+    local += name;
+    std::string entry = "PK\x01\x02";
+    le(entry, 20, 2), le(entry, 20, 2), le(entry, 0, 2), le(entry, 8, 2), le(entry, 0, 4);
+    le(entry, crc, 4), le(entry, packed.size(), 4), le(entry, size, 4), le(entry, 8, 2);
+    le(entry, 0, 2), le(entry, 0, 2), le(entry, 0, 2), le(entry, 0, 2), le(entry, 0, 4);
+    le(entry, at, 4);
+    central += entry + name;
+    out << local << packed;
+    at += local.size() + packed.size();
+  }
+  std::string tail = "PK\x05\x06";
+  le(tail, 0, 4), le(tail, count, 2), le(tail, count, 2), le(tail, central.size(), 4);
+  le(tail, at, 4), le(tail, 0, 2);
+  out << central << tail;
+  return static_cast<bool>(out);
+}
+
+TEST_F(ZipPack, TheEndsOfLargeEntriesReadInOnePassWithoutHoldingThem) {
+  const std::string record = support::sauce_bytes({.title = "Far Below", .author = "tvk"});
+  // 70 MB each: more than an entry may be read whole, so only a pass that streams through
+  // them finds their records; holding them all would take 210 MB.
+  ASSERT_TRUE(write_repeated_zip(dir() + "/HUGE.ZIP", 3, 70u << 20, "\x1a" + record));
+  std::unordered_map<std::string, std::string> tails;
+  std::string error;
+  const long before = peak_kb();
+  ASSERT_TRUE(con::pack_tails({dir() + "/HUGE.ZIP", ""}, 1000, tails, error)) << error;
+  EXPECT_LT(peak_kb() - before, 64 * 1024);
+  ASSERT_EQ(tails.size(), 3u);
+  EXPECT_EQ(tails["P002.ANS"], std::string(1000 - 129, '\0') + "\x1a" + record);
+
+  // Short entries whole, a folder's entries not among the top's.
+  ASSERT_TRUE(con::pack_tails({dir() + "/PACK.ZIP", ""}, 1000, tails, error)) << error;
+  EXPECT_EQ(tails, (std::unordered_map<std::string, std::string>{
+                       {"LANTERN.ANS", "lantern\n"}, {"a long lower name.ans", "long one\n"}}));
+  ASSERT_TRUE(con::pack_tails({dir() + "/PACK.ZIP", "sub/deep"}, 3, tails, error)) << error;
+  EXPECT_EQ(tails["OWL.ANS"], "wl\n");
 }
 
 }  // namespace

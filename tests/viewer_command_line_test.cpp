@@ -145,8 +145,8 @@ TEST_F(ViewerCommandLine, APackOrADirectoryInOneIsListed) {
     std::string arg, directory;
     int count;
   } cases[] = {
-      {(dir_ / "PACK.ZIP").string(), backslashed((dir_ / "PACK.ZIP").string()) + "\\", 1},
-      {(dir_ / "pack.zip/").string(), backslashed((dir_ / "PACK.ZIP").string()) + "\\", 1},
+      {(dir_ / "PACK.ZIP").string(), backslashed((dir_ / "PACK.ZIP").string()) + "\\", 2},
+      {(dir_ / "pack.zip/").string(), backslashed((dir_ / "PACK.ZIP").string()) + "\\", 2},
       {(dir_ / "pack.zip/SUB").string(), backslashed((dir_ / "PACK.ZIP/sub").string()) + "\\", 1},
   };
   for (const Case& c : cases) {

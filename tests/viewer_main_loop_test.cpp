@@ -759,7 +759,7 @@ class ZipPackTest : public ViewerMainTest {
 TEST_F(ZipPackTest, ListedAndShownLikeADirectory) {
   ASSERT_FALSE(run("", pack()));
   EXPECT_EQ(text(16, 24, 5), "*.*  ");
-  ASSERT_EQ(main_loop.count, 3);  // the directory inside is not listed
+  ASSERT_EQ(main_loop.count, 4);  // the folder inside behind the files
   EXPECT_EQ(text(4, 16, 75),
             entry("LANTERN.ANS", 0, "Iron Lantern                       ", "Rift                "));
   EXPECT_EQ(name_on(17), "README.TXT  ");
@@ -776,12 +776,32 @@ TEST_F(ZipPackTest, ListedAndShownLikeADirectory) {
   EXPECT_TRUE(run("Esc", pack()));
 }
 
+TEST_F(ZipPackTest, FoldersOpenWithEnterAndCloseWithEsc) {
+  const std::string down = "Down Down Down ";
+  ASSERT_FALSE(run(down, pack()));
+  EXPECT_EQ(text(4, 19, 75), entry("SUB", 0, "", "").replace(13, 5, "<DIR>"));
+  ASSERT_FALSE(run(down + "Enter", pack()));
+  EXPECT_EQ(main_loop.directory, pack() + "\\SUB\\");
+  ASSERT_EQ(main_loop.count, 1);
+  EXPECT_EQ(name_on(16), "DEEP        ");
+  ASSERT_FALSE(run(down + "Enter Enter", pack()));
+  EXPECT_EQ(text(4, 16, 75),
+            entry("OWL.ANS", 0, "Owl                                ", "Nyxe                "));
+  ASSERT_FALSE(run(down + "Enter Enter Enter", pack()));
+  EXPECT_EQ(text(1, 1, 6), "an owl");
+  // Esc climbs back a folder at a time, the folder left highlighted, then ends as always.
+  ASSERT_FALSE(run(down + "Enter Enter Esc Esc", pack()));
+  EXPECT_EQ(main_loop.directory, pack() + "\\");
+  EXPECT_EQ(main_loop.selected, 3);
+  EXPECT_TRUE(run(down + "Enter Esc Esc", pack()));
+}
+
 TEST_F(ZipPackTest, EnterGoesInEscComesBackToThePack) {
   // With the mask *.* the directory lists PACK.ZIP before PLAIN.TVK.
   ASSERT_FALSE(run("F5 \"*\" Enter"));
   ASSERT_EQ(name_on(16), "PACK.ZIP    ");
   ASSERT_FALSE(run("F5 \"*\" Enter Enter"));
-  EXPECT_EQ(main_loop.count, 3);
+  EXPECT_EQ(main_loop.count, 4);  // three files and a folder
   EXPECT_EQ(name_on(16), "LANTERN.ANS ");
   EXPECT_EQ(main_loop.directory, dos_path(dir_) + "\\PACK.ZIP\\");
   ASSERT_FALSE(run("F5 \"*\" Enter Enter Down Esc"));
@@ -802,7 +822,7 @@ TEST_F(ZipPackTest, APackTheMaskMissesListsEverythingUntilLeft) {
   ASSERT_FALSE(run("F5 \"ZIP\" Enter Enter"));
   EXPECT_STREQ(main_loop.mask, "*.*");
   EXPECT_EQ(text(16, 24, 5), "*.*  ");
-  EXPECT_EQ(main_loop.count, 3);
+  EXPECT_EQ(main_loop.count, 4);
   // Back out, the list is the one the pack was entered from, with its mask.
   ASSERT_FALSE(run("F5 \"ZIP\" Enter Enter Esc"));
   EXPECT_STREQ(main_loop.mask, "*.ZIP");
@@ -820,7 +840,7 @@ TEST_F(ZipPackTest, F6IntoAndOutOfAPack) {
   ASSERT_FALSE(run("F5 \"ANS\" Enter F6 \"" + deep + "\" Enter Enter"));
   EXPECT_EQ(text(1, 1, 6), "an owl");
   ASSERT_FALSE(run("F5 \"ANS\" Enter F6 \"" + typed(pack()) + "\" Enter"));
-  EXPECT_EQ(main_loop.count, 2);
+  EXPECT_EQ(main_loop.count, 3);  // two pictures and the folder
   // Out again to the directory; Esc there ends the program (F6 leaves no way back).
   ASSERT_TRUE(
       run("F6 \"" + typed(pack()) + "\" Enter F6 \"" + typed(dos_path(dir_)) + "\" Enter Esc"));

@@ -101,8 +101,8 @@ void show_directory() {
 
 // The row after the name: size, title and author.
 void print_rest_of_entry(const ListEntry& e) {
-  char size[6];
-  size_column(e.size, size);
+  char size[6] = "<DIR>";
+  if (!e.folder) size_column(e.size, size);
   con::cprintf(" %s %35s %20s", size, e.title, e.author);
 }
 
@@ -131,6 +131,11 @@ void read_directory() {
   con::ffblk found;
   int done = con::findfirst(m.search_path.c_str(), &found, con::FA_NORMAL);
   m.list_error = con::pack_error();
+  // In a pack, every entry's end comes from one pass over it, not an open of each entry.
+  con::PackListing listing;
+  const bool in_pack = con::dos_pack_listing(m.directory.c_str(), kSauceTail, listing);
+  m.pack_folders = std::move(listing.folders);
+  auto& pack_tails = listing.tails;
   std::string tail;
   while (done == 0) {
     ListEntry& e = m.file_list.emplace_back();
@@ -139,7 +144,13 @@ void read_directory() {
     // The file's end is read once: the title and author as READ_SAUCE gives them, and the
     // whole record kept with the entry.
     m.file_path = m.directory + e.name;
-    read_sauce_tail(m.file_path.c_str(), tail);
+    if (!in_pack) {
+      read_sauce_tail(m.file_path.c_str(), tail);
+    } else if (const auto t = pack_tails.find(e.name); t != pack_tails.end()) {
+      tail.swap(t->second);
+    } else {
+      tail.clear();
+    }
     sauce_title_author(tail, e.title, e.author);
     e.sauce = parse_sauce(tail);
     done = con::findnext(&found);
@@ -195,6 +206,13 @@ void scan_directory(const char* select) {
 
   read_directory();
   list_all_when_none_match();
+  // A pack's folders behind its files, whatever the mask: Enter opens them as it does a pack.
+  for (const std::string& folder : m.pack_folders) {
+    ListEntry& e = m.file_list.emplace_back();
+    join(e.name, sizeof e.name, folder.c_str());
+    e.folder = true;
+  }
+  m.count = static_cast<int>(m.file_list.size());
 
   console_colours(kLightBlue, kBlack);
   for (int k = 0; k < m.count && k < 4; ++k) {
@@ -346,6 +364,7 @@ void show_start_file(const char* name) {
 }
 
 bool selected_is_pack() {
+  if (m.file_list[m.selected].folder) return true;
   m.file_path = m.directory + m.file_list[m.selected].name;
   return con::dos_path_is_zip(m.file_path.c_str());
 }
@@ -356,7 +375,8 @@ void show_directory_field() {
   show_directory();
 }
 
-// Enter on a zip pack lists what it holds, as a directory; Esc goes back out.
+// Enter on a zip pack (or a folder in one) lists what it holds, as a directory; Esc goes
+// back out.
 void enter_pack() {
   m.packs_entered.push_back({m.directory, m.file_list[m.selected].name, m.mask});
   m.directory += m.file_list[m.selected].name;

@@ -25,6 +25,7 @@ struct ListEntry {
   char title[40] = {};   // SAUCE title, at most 35 characters
   char author[25] = {};  // SAUCE author, at most 20 characters
   SauceRecord sauce;     // the whole record, read with the title: for Tab and --ice=auto
+  bool folder = false;   // a folder inside a pack, entered like a pack
 };
 
 // The size column: at most four digits and a unit. A size of 10,000k or more is shown in
@@ -38,10 +39,12 @@ struct MainLoop {
   char mask[10] = {};                // "*." and up to 3 characters
   int display_mode = 25;             // rows to show a file in: 25 or 50
   std::vector<ListEntry> file_list;  // every file the scan found: memory is the only bound
-  int count = 0;                     // entries of file_list
-  int selected = 0;                  // index of the highlighted entry
-  int highlight_row = kListTop;      // screen row of the highlighted entry, 16-19
-  int thumb_row = kListTop;          // screen row of the scroll-bar thumb, 16-19
+  // In a pack, the folders of the directory last read.
+  std::vector<std::string> pack_folders;
+  int count = 0;                                 // entries of file_list
+  int selected = 0;                              // index of the highlighted entry
+  int highlight_row = kListTop;                  // screen row of the highlighted entry, 16-19
+  int thumb_row = kListTop;                      // screen row of the scroll-bar thumb, 16-19
   con::cell scroll_buffer[3 * kListWidth] = {};  // three rows of the list window
   // Paths are as long as the directory makes them, never cut: the host decides which work.
   std::string search_path;  // directory + mask
