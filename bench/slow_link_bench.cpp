@@ -7,6 +7,7 @@
 //
 //   slow_link_bench                                   every link, 24-bit and 256 colours
 //   TVK_BENCH_TVKVIEW=/path/to/tvkview slow_link_bench   another build of the program
+//   TVK_BENCH_TRACE=DIR slow_link_bench                   each run's arrivals kept in DIR
 //
 // Counters: start_s and start_bytes (until the list stands still), key_s (F4 until the
 // status bar shows it), blink_bytes_per_s (the picture idle, over 8 s), back_to_list_s, quit_bytes
@@ -239,6 +240,25 @@ class Link {
     return before == std::string::npos ? last : last - before - 4;
   }
 
+  // Every piece that came, as a line of its arrival in seconds from `from`, its size and its
+  // bytes with the control characters escaped.
+  void write_trace(const fs::path& file, Clock::time_point from) const {
+    FILE* f = std::fopen(file.c_str(), "w");
+    if (f == nullptr) return;
+    for (const auto& [when, piece] : log_) {
+      std::fprintf(f, "%.3f %zu ", std::chrono::duration<double>(when - from).count(),
+                   piece.size());
+      for (const char c : piece) {
+        if (static_cast<unsigned char>(c) < 32 || c == '\\')
+          std::fprintf(f, "\\x%02x", static_cast<unsigned char>(c));
+        else
+          std::fputc(c, f);
+      }
+      std::fputc('\n', f);
+    }
+    std::fclose(f);
+  }
+
   bool exited() const { return exited_; }
   std::size_t bytes = 0;
 
@@ -327,6 +347,13 @@ void BM_SlowLink(benchmark::State& state) {
     state.counters["quit_bytes"] = static_cast<double>(link.bytes - quit_from);
     state.counters["start_quit_bytes"] =
         link.exited() ? static_cast<double>(start_bytes + link.bytes - quit_from) : -1;
+    if (const char* trace = std::getenv("TVK_BENCH_TRACE")) {
+      const std::string name = "baud" + std::to_string(state.range(0)) + "-truecolor" +
+                               std::to_string(state.range(1)) + ".trace";
+      link.write_trace(fs::path(trace) / name, t0);
+      std::printf("# %s: Esc back at %.3f s\n", name.c_str(),
+                  std::chrono::duration<double>(back - t0).count());
+    }
   }
   fs::remove_all(dir);
 }

@@ -18,6 +18,7 @@ class Display;
 struct Machine {
   VideoMemory video;
   VgaDac dac;
+  DacGoal dac_goal;
   VgaAttribute attribute;
   CharGenerator font;  // the adapter's own fonts unless a program loads one
   Keyboard keyboard;

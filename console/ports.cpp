@@ -1,5 +1,7 @@
 #include "console/ports.h"
 
+#include <cstring>
+
 #include "console/machine.h"
 
 namespace con {
@@ -75,6 +77,20 @@ std::uint8_t inportb(std::uint16_t port) {
     default:
       return 0xff;
   }
+}
+
+void dac_fade_goal(int first, int count, const std::uint8_t (*rgb)[3]) {
+  DacGoal& goal = machine.dac_goal;
+  std::memcpy(goal.rgb, machine.dac.rgb, sizeof goal.rgb);
+  for (int i = 0; i < count && first + i < 256; ++i) {
+    if (first + i < 0) continue;
+    for (int c = 0; c < 3; ++c) goal.rgb[first + i][c] = rgb[i][c] & 0x3f;
+  }
+  goal.set = true;
+}
+
+void dac_fade_end() {
+  machine.dac_goal.set = false;
 }
 
 void disable() {}

@@ -11,6 +11,12 @@ std::uint8_t inportb(std::uint16_t port);
 void disable();  // interrupts off; nothing can interrupt the emulated machine
 void enable();
 
+// Not ports: the DAC writes that follow are a fade that leaves entries first to
+// first+count-1 with these colours (the rest as they are now), until dac_fade_end. A display
+// that cannot show every step may show the end at once; the machine itself ignores it.
+void dac_fade_goal(int first, int count, const std::uint8_t (*rgb)[3]);
+void dac_fade_end();
+
 // Bytes of conventional memory below 0500h (interrupt vectors, BIOS data area); other
 // addresses read as 0 and drop writes. Segment B800h is reached through video_cells().
 std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset);

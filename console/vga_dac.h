@@ -21,6 +21,13 @@ struct VgaDac {
   bool reading = false;        // last selected through 3C7h
 };
 
+// Where a fade a program runs will leave the table: not the adapter's, the program says so
+// while the fade runs, for a display that cannot show every step (a slow link).
+struct DacGoal {
+  bool set = false;
+  std::uint8_t rgb[256][3] = {};  // 6-bit, as the table will hold them
+};
+
 // A 6-bit DAC intensity as the 8 bits a screen shows (0 -> 0, 0x15 -> 85, 0x2a -> 170,
 // 0x3f -> 255): the one scale of every display, snapshot and export. Truncated, so that PNG
 // snapshots and exports keep the pixels they have always had; the four levels of the

@@ -110,6 +110,58 @@ TEST_F(SlowTerminal, NothingMoreIsWrittenUntilTheTerminalHasTakenTheLastFrame) {
   EXPECT_NE(last.find("GOODBYE"), std::string::npos);
 }
 
+// A terminal that takes about 1000 bytes a second and answers each status request once it
+// has read it, while the probe fades its screen in from black over 2.5 s: the screen comes
+// at once in the colours the fade ends with, no step of the fade is sent, and the end of the
+// fade sends nothing more of it.
+class SlowFadingTerminal : public SlowTerminal {
+ protected:
+  void SetUp() override {
+    setenv("PROBE_FADE", "1", 1);
+    SlowTerminal::SetUp();
+    unsetenv("PROBE_FADE");
+  }
+};
+
+TEST_F(SlowFadingTerminal, AFadeThatSaysWhereItEndsIsShownInThoseColoursAtOnce) {
+  std::string out;
+  std::size_t scanned = 0;
+  std::size_t faded = std::string::npos;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 15s) {
+    std::this_thread::sleep_for(10ms);
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) continue;
+    char buf[10];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t at; (at = out.find(kRequest, scanned)) != std::string::npos;) {
+      type(kAnswer);
+      scanned = at + 1;
+    }
+    if (faded == std::string::npos) faded = out.find("FADED");
+    if (faded != std::string::npos && out.find(kRequest, faded) != std::string::npos) break;
+  }
+  ASSERT_NE(faded, std::string::npos) << "the fade never ended";
+  const std::size_t last_frame = out.rfind(kRequest, faded);
+  ASSERT_NE(last_frame, std::string::npos);
+  EXPECT_LT(out.find("2;255;255;85"), last_frame) << "the yellow of PROBE before the fade ended";
+  EXPECT_EQ(out.find("PROBE", last_frame), std::string::npos) << "shown again after the fade";
+  // Every colour sent after the start-up questions is one the fade ends with (the default
+  // colours' levels).
+  for (std::size_t at = out.find(kRequest); (at = out.find("8;2;", at)) != std::string::npos;) {
+    at += 4;
+    for (int c = 0; c < 3; ++c) {
+      std::size_t used = 0;
+      const int level = std::stoi(out.substr(at), &used);
+      EXPECT_TRUE(level == 0 || level == 85 || level == 170 || level == 255)
+          << level << " in " << out.substr(at - 4, 20);
+      at += used + 1;
+    }
+  }
+}
+
 // tvkview's start (a fade out, the list drawn, a fade in) on a terminal that answers each
 // status request late, or also once before it was asked, or twice: the list comes in its
 // colours without a key being pressed, and Esc ends the program.

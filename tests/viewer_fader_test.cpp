@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "console/clock.h"
+#include "console/display.h"
 #include "console/machine.h"
 #include "viewer/fader.h"
 
@@ -103,6 +106,40 @@ TEST_F(FaderTest, EveryStepWritesEveryEntryEvenUnchanged) {
                    fader.target_palette[9][2]);
   expect_dac_entry(63, fader.target_palette[63][0], fader.target_palette[63][1],
                    fader.target_palette[63][2]);
+}
+
+// A display that keeps the last goal the machine named while a fade ran.
+class GoalWatcher final : public con::Display {
+ public:
+  bool open(const con::Machine&, std::string&) override { return true; }
+  void present(const con::Machine& m) override {
+    if (!m.dac_goal.set) return;
+    seen = true;
+    std::memcpy(goal, m.dac_goal.rgb, sizeof goal);
+  }
+  void poll_input(con::Machine&, std::uint64_t) override {}
+  void close(const con::Machine&) override {}
+  bool seen = false;
+  std::uint8_t goal[256][3] = {};
+};
+
+// While a fade runs the machine names the colours it will leave, exactly: a component above
+// its target stays where it is in a fade in. Once the fade has ended no goal is named.
+TEST_F(FaderTest, AFadeNamesTheColoursItEndsWith) {
+  view::PALETTE_SAVE();
+  fader.current_palette[kProbe][0] = 30;  // above the target's 20
+  fader.current_palette[kProbe][1] = 0;
+  for (const bool in : {true, false}) {
+    SCOPED_TRACE(in ? "in" : "out");
+    GoalWatcher watcher;
+    con::machine.display = &watcher;
+    in ? view::FADE_IN(1) : view::FADE_OUT(1);
+    con::machine.display = nullptr;
+    ASSERT_TRUE(watcher.seen);
+    EXPECT_FALSE(con::machine.dac_goal.set);
+    EXPECT_EQ(std::memcmp(watcher.goal, con::machine.dac.rgb, sizeof watcher.goal), 0);
+  }
+  expect_dac_entry(64, 33, 0, 0);  // outside the faded range, named as it is
 }
 
 // A fade is 64 waits of the delay plus two retrace waits for each of 64 entries in each of 64

@@ -1,5 +1,7 @@
 #include "viewer/fader.h"
 
+#include <algorithm>
+
 #include "console/conio.h"
 #include "console/ports.h"
 
@@ -82,18 +84,42 @@ void fade_in_step() {
   }
 }
 
+namespace {
+
+// Tells the displays the colours a whole fade leaves in the DAC: each component moves one
+// unit a step, down to 0 (out) or up to its target (in), and stops there.
+void announce_fade_end(bool in) {
+  std::uint8_t end[kFadeEntries][3];
+  for (int j = 0; j < kFadeEntries; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      const int v = fader.current_palette[j][c];
+      const int goal = fader.target_palette[j][c];
+      const int last = in ? (v < goal ? std::min(goal, v + kFadeSteps) : v)
+                          : std::max(v - kFadeSteps, std::min(v, 0));
+      end[j][c] = static_cast<std::uint8_t>(last);
+    }
+  }
+  con::dac_fade_goal(0, kFadeEntries, end);
+}
+
+}  // namespace
+
 void FADE_OUT(std::int16_t delay) {
+  announce_fade_end(false);
   for (int step = 0; step < kFadeSteps; ++step) {
     wait_step(delay);
     fade_out_step();
   }
+  con::dac_fade_end();
 }
 
 void FADE_IN(std::int16_t delay) {
+  announce_fade_end(true);
   for (int step = 0; step < kFadeSteps; ++step) {
     wait_step(delay);
     fade_in_step();
   }
+  con::dac_fade_end();
 }
 
 }  // namespace view

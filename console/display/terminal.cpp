@@ -133,13 +133,18 @@ class TerminalDisplay final : public Display {
         return;
       }
     }
-    // On a slow link a fade is not shown step by step: the screen goes once the colours
-    // have stood still a moment, in the colours it ends with.
-    if (std::memcmp(last_dac_, m.dac.rgb, sizeof last_dac_) != 0) {
+    // On a slow link a fade is not shown step by step: where the program says how it ends,
+    // the screen goes at once in those colours (the fade's end then changes nothing);
+    // otherwise once the colours have stood still a moment, in the colours it ends with.
+    bool ahead = link_.slow() && !palette_mode(writer_.mode()) && m.dac_goal.set;
+    if (ahead) {
+      std::memcpy(ahead_.rgb, m.dac_goal.rgb, sizeof ahead_.rgb);
+      std::memcpy(last_dac_, m.dac_goal.rgb, sizeof last_dac_);
+    } else if (std::memcmp(last_dac_, m.dac.rgb, sizeof last_dac_) != 0) {
       std::memcpy(last_dac_, m.dac.rgb, sizeof last_dac_);
       dac_changed_us_ = now;
     }
-    if (settling(now)) {
+    if (!ahead && settling(now)) {
       behind_ = true;
       return;
     }
@@ -148,10 +153,11 @@ class TerminalDisplay final : public Display {
       slow_seen_ = true;  // for good: a change of colours repaints everything
       writer_.set_unseen_as_blank(true);
       apply_choice();
+      ahead = ahead && !palette_mode(writer_.mode());  // a palette fades by itself
     }
     blink_shown_ = blink_shows_foreground(now);
     out_.clear();
-    writer_.frame(m, blink_shown_, out_);
+    writer_.frame(m, blink_shown_, out_, ahead ? &ahead_ : nullptr);
     note_size_undo();
     if (writer_.mouse_on() != mouse_noted_) {
       mouse_noted_ = writer_.mouse_on();
@@ -520,6 +526,7 @@ class TerminalDisplay final : public Display {
   ReportFilter filter_;
   std::uint64_t answers_seen_ = 0;
   std::uint8_t last_dac_[256][3] = {};  // the colours of the last frame
+  VgaDac ahead_{};                      // the colours a fade will end with, to show at once
   std::uint64_t dac_changed_us_ = 0;
   KeyDecoder keys_;
   std::uint64_t esc_timeout_us_ = kEscTimeoutUs;

@@ -17,7 +17,7 @@ struct ColourKeys {
   std::uint32_t fg[16], bg[16];
 };
 
-ColourKeys palette_keys(const Machine& m, ColourMode mode) {
+ColourKeys palette_keys(const VgaDac& dac, ColourMode mode) {
   ColourKeys keys;
   for (int c = 0; c < 16; ++c) {
     if (palette_mode(mode)) {
@@ -25,12 +25,12 @@ ColourKeys palette_keys(const Machine& m, ColourMode mode) {
     } else if (mode == ColourMode::mono) {
       // The grey level, and the colour itself above it: text in its own background colour
       // stays hidden.
-      const Rgb rgb = attribute_rgb(m.dac, c);
+      const Rgb rgb = attribute_rgb(dac, c);
       keys.fg[c] = keys.bg[c] = colour_key(ColourMode::truecolor, rgb) |
                                 static_cast<std::uint32_t>(grey_level(rgb)) << 24;
     } else {
-      keys.fg[c] = colour_key(mode, attribute_rgb(m.dac, c), false);
-      keys.bg[c] = colour_key(mode, attribute_rgb(m.dac, c), true);
+      keys.fg[c] = colour_key(mode, attribute_rgb(dac, c), false);
+      keys.bg[c] = colour_key(mode, attribute_rgb(dac, c), true);
     }
   }
   return keys;
@@ -439,12 +439,12 @@ void FrameWriter::put_mouse(OutBuffer& out) {
 
 // The palette's slots take the colours the DAC gives the attribute colours now: the Linux
 // console's one by one, OSC 4's all in one string.
-void FrameWriter::put_palette_slots(const Machine& m, OutBuffer& out) {
+void FrameWriter::put_palette_slots(const VgaDac& colours, OutBuffer& out) {
   if (!palette_mode(mode_)) return;
   const bool osc = mode_ == ColourMode::osc_palette;
   bool any = false;
   for (int c = 0; c < 16; ++c) {
-    const Rgb rgb = attribute_rgb(m.dac, c);
+    const Rgb rgb = attribute_rgb(colours, c);
     if (slots_known_ && rgb == slots_[c]) continue;
     slots_[c] = rgb;
     if (osc) {
@@ -471,9 +471,9 @@ void FrameWriter::put_palette_slots(const Machine& m, OutBuffer& out) {
 
 // The rows of the view whose cells look different from what the terminal shows. A cell the
 // terminal does not blink itself is drawn without its foreground in the off phase.
-void FrameWriter::put_rows(const Machine& m, int top, int height, bool blink_on,
-                           const Markers& markers, OutBuffer& out) {
-  const ColourKeys keys = palette_keys(m, mode_);
+void FrameWriter::put_rows(const Machine& m, const VgaDac& colours, int top, int height,
+                           bool blink_on, const Markers& markers, OutBuffer& out) {
+  const ColourKeys keys = palette_keys(colours, mode_);
   // The last cell of the screen would scroll a terminal that wraps there at once.
   const bool skip_last = caps_->autowrap_glitch && caps_->wrap_off.empty();
   const bool blink_bit = blink_enabled(m.attribute);
@@ -594,7 +594,8 @@ void FrameWriter::put_cursor(const Machine& m, int cy, int height, OutBuffer& ou
   cursor_shape_ = shape;
 }
 
-void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
+void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out, const VgaDac* colours) {
+  const VgaDac& dac = colours != nullptr ? *colours : m.dac;
   const int rows = visible_rows(m);
   if (!bells_known_) {
     bells_ = m.bells;
@@ -634,9 +635,9 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
     full_ = false;
   }
   put_mouse(out);
-  put_palette_slots(m, out);
+  put_palette_slots(dac, out);
   const Markers markers{top > 0, top + height<rows, term_columns_> kColumns ? -1 : kColumns - 1};
-  put_rows(m, top, height, blink_on, markers, out);
+  put_rows(m, dac, top, height, blink_on, markers, out);
   put_markers(markers, height, out);
   if (bell) out.put('\a');
   put_cursor(m, cursor_y - top, height, out);
@@ -651,7 +652,7 @@ void FrameWriter::frame(const Machine& m, bool blink_on, OutBuffer& out) {
 void final_screen(const Machine& m, ColourMode mode, OutBuffer& out, const TermCaps& caps,
                   const GlyphSet& glyphs) {
   int acs = -1;
-  const ColourKeys keys = palette_keys(m, mode);
+  const ColourKeys keys = palette_keys(m.dac, mode);
   const bool blink_bit = blink_enabled(m.attribute);
   const int rows = visible_rows(m);
   const int cursor_y = m.video.cursor_y < 0       ? 0

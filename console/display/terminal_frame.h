@@ -84,8 +84,9 @@ class FrameWriter {
   void set_unseen_as_blank(bool on) { unseen_as_blank_ = on; }
 
   // Appends what brings the terminal to the machine's current screen; nothing when nothing
-  // changed. blink_on: blinking cells show their foreground.
-  void frame(const Machine& m, bool blink_on, OutBuffer& out);
+  // changed. blink_on: blinking cells show their foreground. colours: the DAC to show the
+  // cells in, when not the machine's own (where a fade will leave it).
+  void frame(const Machine& m, bool blink_on, OutBuffer& out, const VgaDac* colours = nullptr);
 
   // The last frame showed cells whose foreground blinks.
   bool shows_blink() const { return shows_blink_; }
@@ -121,9 +122,9 @@ class FrameWriter {
 
   bool fit_mode(int rows, OutBuffer& out);
   void put_mouse(OutBuffer& out);
-  void put_palette_slots(const Machine& m, OutBuffer& out);
-  void put_rows(const Machine& m, int top, int height, bool blink_on, const Markers& markers,
-                OutBuffer& out);
+  void put_palette_slots(const VgaDac& colours, OutBuffer& out);
+  void put_rows(const Machine& m, const VgaDac& colours, int top, int height, bool blink_on,
+                const Markers& markers, OutBuffer& out);
   void put_markers(const Markers& markers, int height, OutBuffer& out);
   void put_cursor(const Machine& m, int cy, int height, OutBuffer& out);
   void notice(const Machine& m, OutBuffer& out);

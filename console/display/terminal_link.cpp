@@ -14,7 +14,8 @@ std::uint64_t answer_limit_us(std::size_t bytes) {
 }
 
 // A frame answered later than this went over a slow link, as did one that came through at
-// less than kSlowBytesPerS once its answer took kSlowestLocalUs.
+// less than kSlowBytesPerS once its answer took kSlowestLocalUs. One answered sooner shows a
+// fast link only by its rate: a few bytes come soon over any link.
 constexpr std::uint64_t kSlowAnswerUs = 100'000;
 constexpr std::uint64_t kSlowestLocalUs = 30'000;
 constexpr std::uint64_t kSlowBytesPerS = 20'000;
@@ -68,8 +69,14 @@ void Link::answered(int n, std::uint64_t now_us) {
   if (outstanding_ == 0 && n > 0) {
     if (waiting_) {
       const std::uint64_t took = now_us > sent_us_ ? now_us - sent_us_ : 0;
-      slow_ = took > kSlowAnswerUs ||
-              (took > kSlowestLocalUs && sent_bytes_ * 1'000'000 / took < kSlowBytesPerS);
+      const bool slow_rate = took > 0 && sent_bytes_ * 1'000'000 / took < kSlowBytesPerS;
+      if (took > kSlowAnswerUs)
+        slow_ = true;
+      else if (took > kSlowestLocalUs)
+        slow_ = slow_rate;
+      else if (!slow_rate)
+        slow_ = false;
+      // else a few bytes answered soon tell nothing of the rate: a slow link stays slow
     }
     waiting_ = false;
     given_up_ = 0;
