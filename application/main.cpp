@@ -33,7 +33,10 @@ constexpr const char* kKeys =
     "the name is taken it is jd2-lit.app, jd3-lit.app and so on. Where to send it comes from the "
     "first tvkapp.ini\n"
     "found: beside the program, in $XDG_CONFIG_HOME/tvkapp/ (~/.config/tvkapp/ without\n"
-    "it), then the installed one (" TVK_INSTALLED_SETTINGS_SHOWN ").\n";
+    "it), then the installed one (" TVK_INSTALLED_SETTINGS_SHOWN
+    ").\n"
+    "Without --charset, where LC_ALL, LC_CTYPE and LANG name no locale (or C or POSIX), the\n"
+    "terminal is asked which character set it reads, as --charset=auto does.\n";
 
 // tvkapp's own options: an entry each (see con::Option), and a line in the man page.
 constexpr con::Option kOptions[] = {
@@ -54,6 +57,8 @@ const con::ProgramInfo tvkapp_program{
         "questions, write an essay; all is saved as a text file.",
     .options = kOptions,
     .more_help = kKeys,
+    // A remote session often sends no locale: the terminal is asked what it reads.
+    .charset_without_locale = con::Charset::automatic,
 };
 
 const char* env(const char* name) {

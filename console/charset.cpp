@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 namespace con {
 
 bool parse_charset(const char* name, Charset& out) {
@@ -11,6 +13,17 @@ bool parse_charset(const char* name, Charset& out) {
       return true;
     }
   return false;
+}
+
+bool locale_unnamed(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* name = "";
+  for (const char* v : {lc_all, lc_ctype, lang}) {
+    if (v != nullptr && *v != '\0') {
+      name = v;
+      break;
+    }
+  }
+  return *name == '\0' || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
 }
 
 std::string charset_choices(const char* separator, const char* last_separator) {

@@ -29,6 +29,10 @@ inline constexpr CharsetName kCharsetNames[] = {
 // The set a name means, in upper or lower case; false for a name not in the table.
 bool parse_charset(const char* name, Charset& out);
 
+// True when the environment names no locale for characters: LC_ALL, else LC_CTYPE, else LANG
+// (the first one set and not empty) is absent, "C" or "POSIX", as in many remote sessions.
+bool locale_unnamed(const char* lc_all, const char* lc_ctype, const char* lang);
+
 // The listed names in table order, between separators: "utf-8, cp437, ascii or locale".
 std::string charset_choices(const char* separator, const char* last_separator);
 

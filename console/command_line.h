@@ -43,6 +43,9 @@ struct ProgramInfo {
   // True when Ctrl-C ends the program wherever it reads keys, as the terminal's interrupt ends
   // a program (status 130); false when it comes as the key code 3.
   bool ctrl_c_interrupts = false;
+  // The character set when no --charset is given and the environment names no locale
+  // (locale_unnamed); otherwise the locale's.
+  Charset charset_without_locale = Charset::locale;
 };
 
 // The platform's own options, as the command line gave them.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -129,6 +130,8 @@ int run_program(int argc, char** argv, const char* name, const char* version, Pr
 int run_program(int argc, char** argv, const ProgramInfo& program, ProgramMain entry) {
   const char* name = program.name;
   platform_options = PlatformOptions{};
+  if (locale_unnamed(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")))
+    platform_options.charset = program.charset_without_locale;
   std::vector<char*> args;
   args.push_back(argc > 0 ? argv[0] : const_cast<char*>(name));
   std::vector<char*> operands;

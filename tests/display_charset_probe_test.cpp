@@ -1,12 +1,14 @@
 // --charset=auto: the answer to the probe picked out of what the terminal sends, and tvkapp
-// on a pseudo-terminal answered as a UTF-8 terminal, as a byte-a-cell one and not at all;
-// board terminals that terminfo does not know.
+// on a pseudo-terminal answered as a UTF-8 terminal, as a byte-a-cell one and not at all,
+// asked by default where the session names no locale; board terminals that terminfo does
+// not know.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "console/charset.h"
 #include "console/display/terminal_charset_probe.h"
 #include "tests/support/pty.h"
 
@@ -67,33 +69,65 @@ TEST(CharsetProbe, TvkappAskedOnAPseudoTerminal) {
   const struct {
     const char* what;
     const char* term;
-    const char* lang;
-    const char* option;
+    const char* locale;  // an environment entry; nullptr: no locale at all
+    const char* option;  // nullptr: no --charset
     const char* answer;  // nullptr: the terminal does not answer
     const char* drawn;
+    bool asked;
   } cases[] = {
-      {"answered: moved one", "xterm", "LANG=C", "--charset=auto", "\x1b[3;2R", "utf-8"},
-      {"answered: moved two", "xterm", "LANG=C.UTF-8", "--charset=auto", "\x1b[3;3R", "cp437"},
-      {"no answer: the locale's", "xterm", "LANG=C.UTF-8", "--charset=auto", nullptr, "utf-8"},
-      {"no answer: the C locale's", "xterm", "LANG=C", "--charset=auto", nullptr, "ascii"},
-      {"syncterm: code page 437", "syncterm", "LANG=C.UTF-8", "--charset=locale", nullptr, "cp437"},
-      {"ansi-bbs asked nothing", "ansi-bbs", "LANG=C.UTF-8", "--charset=auto", nullptr, "cp437"},
-      {"syncterm told otherwise", "syncterm", "LANG=C.UTF-8", "--charset=utf-8", nullptr, "utf-8"},
+      {"answered: moved one", "xterm", "LANG=C", "--charset=auto", "\x1b[3;2R", "utf-8", true},
+      {"answered: moved two", "xterm", "LANG=C.UTF-8", "--charset=auto", "\x1b[3;3R", "cp437",
+       true},
+      {"no answer: the locale's", "xterm", "LANG=C.UTF-8", "--charset=auto", nullptr, "utf-8",
+       true},
+      {"no answer: the C locale's", "xterm", "LANG=C", "--charset=auto", nullptr, "ascii", true},
+      // Without --charset a session that names no locale is asked; one that names one is not.
+      {"no locale, answered as UTF-8", "xterm", nullptr, nullptr, "\x1b[3;2R", "utf-8", true},
+      {"no locale, no answer", "xterm", nullptr, nullptr, nullptr, "ascii", true},
+      {"LC_CTYPE=POSIX, answered", "xterm", "LC_CTYPE=POSIX", nullptr, "\x1b[3;3R", "cp437", true},
+      {"a UTF-8 locale is believed", "xterm", "LANG=C.UTF-8", nullptr, nullptr, "utf-8", false},
+      {"--charset wins over asking", "xterm", nullptr, "--charset=cp437", nullptr, "cp437", false},
+      {"syncterm: code page 437", "syncterm", "LANG=C.UTF-8", "--charset=locale", nullptr, "cp437",
+       false},
+      {"ansi-bbs asked nothing", "ansi-bbs", "LANG=C.UTF-8", "--charset=auto", nullptr, "cp437",
+       false},
+      {"syncterm without a locale", "syncterm", nullptr, nullptr, nullptr, "cp437", false},
+      {"syncterm told otherwise", "syncterm", "LANG=C.UTF-8", "--charset=utf-8", nullptr, "utf-8",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<support::PtyKey> keys;
     if (c.answer != nullptr) keys.push_back({"\x1b[6n", c.answer});
     keys.push_back({"DISTRO", "\x1b"});
-    const support::PtyRun run = support::run_on_pty(
-        {kTvkapp, c.option}, {std::string("TERM=") + c.term, c.lang}, keys, 80, 25, 20);
+    std::vector<std::string> argv{kTvkapp}, env{std::string("TERM=") + c.term};
+    if (c.option != nullptr) argv.push_back(c.option);
+    if (c.locale != nullptr) env.push_back(c.locale);
+    const support::PtyRun run = support::run_on_pty(argv, env, keys, 80, 25, 20);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(drawn_in(run.output), c.drawn);
-    const bool asked = run.output.find("\x1b[6n") != std::string::npos;
-    EXPECT_EQ(asked, std::string(c.term) == "xterm") << "board terminals are not asked";
+    EXPECT_EQ(run.output.find("\x1b[6n") != std::string::npos, c.asked);
     if (std::string(c.term) != "xterm") {
       EXPECT_EQ(run.output.find("\x1b[c"), std::string::npos) << "board terminals get no DA1";
     }
+  }
+}
+
+TEST(CharsetProbe, TheLocaleThatCountsNamesNone) {
+  const struct {
+    const char *lc_all, *lc_ctype, *lang;
+    bool unnamed;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, true},   {"", "", "", true},
+      {nullptr, nullptr, "C", true},       {nullptr, "POSIX", "en_US.UTF-8", true},
+      {"C", nullptr, "en_US.UTF-8", true}, {nullptr, nullptr, "C.UTF-8", false},
+      {"", "de_DE.UTF-8", "C", false},     {"en_GB.UTF-8", nullptr, "C", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+                 << (c.lang ? c.lang : "-"));
+    EXPECT_EQ(con::locale_unnamed(c.lc_all, c.lc_ctype, c.lang), c.unnamed);
   }
 }
 
