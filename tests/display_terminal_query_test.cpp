@@ -148,8 +148,8 @@ int count(const std::string& s, const std::string& what) {
 // to the terminal or drawn again at every phase, and the palette given back at the end.
 TEST(TerminalQuery, ColoursAndBlinkFollowWhatTheTerminalAnswers) {
   if (access(kProbe.c_str(), X_OK) != 0) GTEST_SKIP() << "terminal_probe not built";
+  // The answers as recorded from each terminal under X by tests/record_terminal_answers.sh.
   const std::string osc4_st = "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\";
-  const std::string osc4_bel = "\x1b]4;1;rgb:cdcd/0000/0000\a";
   struct Case {
     const char* term;
     std::string answers;
@@ -157,25 +157,32 @@ TEST(TerminalQuery, ColoursAndBlinkFollowWhatTheTerminalAnswers) {
     bool terminal_blinks;
   };
   const Case cases[] = {
-      // xterm: DECRQSS, XTVERSION, its palette, DECRQM (2026 unknown), DA1 as a VT420.
+      // xterm 379 (Debian 12): DECRQSS, XTVERSION, its palette, DECRQM (2026 unknown), DA1
+      // as a VT420. It shows blinking text steady.
       {"xterm",
-       "\x1bP1$r0;48:2:1:2:3m\x1b\\\x1bP>|XTerm(379)\x1b\\" + osc4_st +
+       "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1bP>|XTerm(379)\x1b\\" + osc4_st +
            "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
-       "38;2;255;255;85;48;2;0;0;170mPROBE", true},
+       "38;2;255;255;85;48;2;0;0;170mPROBE", false},
       {"xterm", "", "1;33;44mPROBE", false},
-      // mlterm: no DECRQSS, but its name.
-      {"mlterm", "\x1bP>|mlterm(3.9.3)\x1b\\" + osc4_st + "\x1b[?63;1;2;3;4;7;29c",
-       "38;2;255;255;85;48;2;0;0;170mPROBE", true},
+      // mlterm 3.9.0 (Debian 12): no version; DECRQSS reads the 24-bit background back as
+      // 256-colour 16, yet it draws 24-bit colour exactly. No blink.
+      {"mlterm",
+       "\x1bP1$r0;48;5;16m\x1b\\" + osc4_st + "\x1b[?2026;0$y\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+       "38;2;255;255;85;48;2;0;0;170mPROBE", false},
       {"mlterm", "", "1;33;44mPROBE", false},
-      // rxvt-unicode: its palette with BEL and DA1 as a VT100 with AVO; it shows no blink.
-      {"rxvt-unicode-256color", osc4_bel + "\x1b[?1;2c", "38;2;255;255;85;48;2;0;0;170mPROBE",
-       false},
+      // rxvt-unicode 9.30 (Debian 12): its palette ended by a bare ESC, DA1 as a VT100 with
+      // AVO; it shows no blink.
+      {"rxvt-unicode-256color", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b[?2026;0$y\x1b[?1;2c",
+       "38;2;255;255;85;48;2;0;0;170mPROBE", false},
       {"rxvt-unicode-256color", "", "38;5;227;48;5;19mPROBE", false},
-      // st: DA1 as a VT102.
-      {"st-256color", osc4_bel + "\x1b[?6c", "38;2;255;255;85;48;2;0;0;170mPROBE", true},
+      // st 0.9 (Debian 12): its palette with BEL, DA1 as a VT102.
+      {"st-256color", "\x1b]4;1;rgb:cdcd/0000/0000\a\x1b[?6c", "38;2;255;255;85;48;2;0;0;170mPROBE",
+       true},
       {"st-256color", "", "38;5;227;48;5;19mPROBE", false},
-      // alacritty lists blink but shows none; its DA1 is st's, its TERM is its own.
-      {"alacritty", osc4_st + "\x1b[?6c", "93;44mPROBE", false},
+      // alacritty 0.11.0 (Debian 12) lists blink but shows none; its DA1 is st's, its TERM
+      // is its own, and it draws 24-bit colour exactly.
+      {"alacritty", "\x1b]4;1;rgb:cccc/6666/6666\x1b\\\x1b[?6c",
+       "38;2;255;255;85;48;2;0;0;170mPROBE", false},
       {"alacritty", "", "38;5;227;48;5;19mPROBE", false},
       // A terminal that only tells its palette: the palette is set to the VGA colours.
       {"xterm-256color", osc4_st + "\x1b[?62;22c", "93;44mPROBE", false},
@@ -212,9 +219,14 @@ TEST(TerminalQuery, ASlowLinkTakesThePaletteAndTheTerminalsBlink) {
     a.take(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return a;
   };
-  const QueryAnswers xterm =
-      answered("\x1bP>|XTerm(379)\x1b\\\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b[?64;1;22c");
+  const QueryAnswers xterm = answered(
+      "\x1bP>|XTerm(379)\x1b\\\x1b]4;1;rgb:cdcd/0000/"
+      "0000\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
   const QueryAnswers silent = answered("\x1b[?62;22c");
+  // kitty 0.26.5 (Debian 12), whose description names 24-bit colour: its answers say it too.
+  EXPECT_TRUE(answered("\x1bP1$r48:2:1:2:3m\x1b\\\x1bP>|kitty(0.26.5)\x1b\\"
+                       "\x1b]4;1;rgb:cccc/0404/0303\x1b\\\x1b[?2026;2$y\x1b[?62;c")
+                  .truecolor());
   struct Case {
     ColourMode described;
     const QueryAnswers* answers;
@@ -223,7 +235,7 @@ TEST(TerminalQuery, ASlowLinkTakesThePaletteAndTheTerminalsBlink) {
     bool blinks;
   };
   const Case cases[] = {
-      {ColourMode::ansi8, &xterm, false, ColourMode::truecolor, true},
+      {ColourMode::ansi8, &xterm, false, ColourMode::truecolor, false},
       {ColourMode::ansi8, &xterm, true, ColourMode::osc_palette, true},
       {ColourMode::truecolor, &xterm, true, ColourMode::osc_palette, true},
       {ColourMode::xterm256, &silent, false, ColourMode::xterm256, false},

@@ -18,24 +18,28 @@ bool named(const QueryAnswers& a, const char* name) {
          (a.version()[n] == '(' || a.version()[n] == ' ');
 }
 
+bool is_st(const char* term) {
+  return term != nullptr && (std::strcmp(term, "st") == 0 || starts_with(term, "st-"));
+}
+
 // Terminals that draw 24-bit colour exactly, by their answers: XTVERSION's name, or TERM
-// with the DA1 answer of that terminal (rxvt-unicode and st give no version).
+// with the DA1 answer of that terminal (rxvt-unicode, st, alacritty and mlterm give no
+// version; mlterm reads 24-bit colour back as a 256-colour one but draws it exactly).
 bool draws_truecolor(const char* term, const QueryAnswers& a) {
   for (const char* name : {"XTerm", "mlterm", "foot", "WezTerm", "kitty", "VTE", "iTerm2"})
     if (named(a, name)) return true;
   if (starts_with(term, "rxvt-unicode") && std::strcmp(a.da1(), "?1;2") == 0) return true;
-  const bool st = term != nullptr && (std::strcmp(term, "st") == 0 || starts_with(term, "st-"));
-  return st && std::strcmp(a.da1(), "?6") == 0;
+  if (starts_with(term, "mlterm") && starts_with(a.da1(), "?63;")) return true;
+  return (is_st(term) || starts_with(term, "alacritty")) && std::strcmp(a.da1(), "?6") == 0;
 }
 
-// Terminals that blink text themselves. Multiplexers keep the attribute for the terminal
-// they run in.
+// Terminals that blink text themselves (xterm and mlterm show blinking text steady).
+// Multiplexers keep the attribute for the terminal they run in.
 bool blinks_itself(const char* term, const QueryAnswers& a) {
-  for (const char* name : {"XTerm", "mlterm", "foot", "WezTerm", "VTE", "iTerm2", "tmux"})
+  for (const char* name : {"foot", "WezTerm", "VTE", "iTerm2", "tmux"})
     if (named(a, name)) return true;
   if (starts_with(term, "screen") || starts_with(term, "tmux")) return true;
-  const bool st = term != nullptr && (std::strcmp(term, "st") == 0 || starts_with(term, "st-"));
-  return st && std::strcmp(a.da1(), "?6") == 0;
+  return is_st(term) && std::strcmp(a.da1(), "?6") == 0;
 }
 
 }  // namespace
@@ -52,6 +56,13 @@ const char* terminal_query(bool colours, bool sync) {
 
 void QueryAnswers::take(std::uint8_t byte) {
   const bool in_string = len_ >= 2 && (seq_[1] == 'P' || seq_[1] == ']');
+  // Some terminals end a string with a bare ESC: anything but the backslash after it ends
+  // the string all the same, and the byte goes on to what follows.
+  if (in_string && len_ >= 3 && seq_[len_ - 1] == 0x1b && byte != '\\') {
+    take(static_cast<std::uint8_t>('\\'));
+    take(byte);
+    return;
+  }
   if (byte == 0x1b && !in_string) {
     len_ = 0;  // a new sequence (inside a string it may be the ESC of its ST)
   } else if (len_ == 0) {
