@@ -16,6 +16,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/files.h"
 #include "tests/support/sauce.h"
+#include "tests/support/viewer_start.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
 #include "viewer/formats/picture.h"
@@ -176,10 +177,7 @@ std::string wide_tall_file() {
 class AsDrawnDisplayTest : public testing::Test {
  protected:
   void SetUp() override {
-    con::machine_reset(true);
-    view::renderer_reset();
-    view::fader_reset();
-    view::PALETTE_SAVE();
+    support::start_viewer();
     view::reading_setting = {.as_drawn = true};
     dir_ = support::temp_dir("/tmp/viewer_ansi_as_drawn_test.");
     ASSERT_FALSE(dir_.empty());

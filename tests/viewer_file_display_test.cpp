@@ -28,6 +28,7 @@
 #include "console/video_memory.h"
 #include "tests/support/corpus.h"
 #include "tests/support/files.h"
+#include "tests/support/viewer_start.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
 #include "viewer/renderer.h"
@@ -42,10 +43,7 @@ constexpr int kListCells = 25 * con::kColumns;
 class FileDisplayTest : public testing::Test {
  protected:
   void SetUp() override {
-    con::machine_reset(true);
-    view::renderer_reset();
-    view::fader_reset();
-    view::PALETTE_SAVE();
+    support::start_viewer();
     con::machine.text_attr = 0x09;  // the list leaves light blue on black for clears
     con::_setcursortype(con::_NOCURSOR);
     for (int i = 0; i < kListCells; ++i) {

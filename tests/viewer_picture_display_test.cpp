@@ -17,6 +17,7 @@
 #include "console/platform.h"
 #include "tests/support/files.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/viewer_start.h"
 #include "tests/support/zip.h"
 #include "viewer/fader.h"
 #include "viewer/file_display.h"
@@ -53,10 +54,7 @@ std::string framed_xbin(const support::ArtCells& art) {
 class PictureDisplayTest : public testing::Test {
  protected:
   void SetUp() override {
-    con::machine_reset(true);
-    view::renderer_reset();
-    view::fader_reset();
-    view::PALETTE_SAVE();
+    support::start_viewer();
     dir_ = support::temp_dir("/tmp/viewer_picture_display_test.");
     ASSERT_FALSE(dir_.empty());
   }

@@ -11,6 +11,7 @@
 #include "console/machine.h"
 #include "console/platform.h"
 #include "console/video_memory.h"
+#include "tests/support/viewer_start.h"
 #include "viewer/fader.h"
 #include "viewer/renderer.h"
 #include "viewer/screens.h"
@@ -24,10 +25,7 @@ constexpr int kScreenCells = 25 * con::kColumns;
 class ScreensTest : public testing::Test {
  protected:
   void SetUp() override {
-    con::machine_reset(true);
-    view::renderer_reset();
-    view::fader_reset();
-    view::PALETTE_SAVE();
+    support::start_viewer();
     // A list screen that uses every attribute, so any cell the box disturbs shows.
     for (int i = 0; i < kScreenCells; ++i) {
       before_[i] = con::make_cell(static_cast<std::uint8_t>('a' + i % 26),
